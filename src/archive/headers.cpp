@@ -1,0 +1,128 @@
+#include "archive/headers.h"
+
+#include <cstring>
+#include <vector>
+
+#include "archive/crc32.h"
+#include "archive/format.h"
+#include "driver/failure.h"
+#include "platform/files.h"
+
+namespace dezek {
+namespace {
+
+// A read that fails (as opposed to ending early) ends the program.
+long read_or_fail(std::FILE* file, void* buffer, std::size_t count) {
+  const long got = read_bytes(file, buffer, count);
+  if (got < 0) fail(FailKind::read_error, EXIT_FATAL);
+  return got;
+}
+
+void seek_or_fail(std::FILE* file, int64_t position) {
+  if (!seek_to(file, position)) fail(FailKind::read_error, EXIT_FATAL);
+}
+
+}  // namespace
+
+uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name, std::size_t name_length) {
+  uint32_t crc = crc32_update(CRC32_PRESET, from_type, length);
+  crc = crc32_update(crc, name, name_length);
+  return static_cast<uint16_t>(~crc & 0xFFFF);
+}
+
+std::string convert_name(const std::string& stored, uint8_t host_os) {
+  std::string name = stored.substr(0, stored.find('\0'));
+  for (char& c : name) {
+    if (c == '/') c = '\\';
+    if (host_os == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return name;
+}
+
+int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
+  cursor.solid = false;
+  uint8_t marker[MARKER_SIZE];
+  if (read_or_fail(cursor.archive_file, marker, sizeof marker) < static_cast<long>(sizeof marker)) return 0;
+  if (std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) return 0;
+
+  uint8_t header[MAIN_HEADER_READ_SIZE];
+  if (read_or_fail(cursor.archive_file, header, sizeof header) < static_cast<long>(sizeof header)) return 0;
+  main.header_crc = load_le16(header);
+  main.header_type = header[2];
+  main.flags = load_le16(header + 3);
+  main.header_size = load_le16(header + 5);
+
+  if (header_check(header + 2, sizeof header - 2, nullptr, 0) != main.header_crc) {
+    std::printf("\n Archive header broken");
+  }
+  cursor.solid = (main.flags & MAIN_FLAG_SOLID) != 0;
+  // The first block follows the whole main header, however long it says
+  // it is; its bytes beyond the 13 read are not interpreted.
+  seek_or_fail(cursor.archive_file, static_cast<int64_t>(MARKER_SIZE) + main.header_size);
+  return 1;
+}
+
+int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::string& archive_name) {
+  if (read_main_header(cursor, main) == 0) {
+    std::printf("\nBad archive %s", archive_name.c_str());
+    fail(FailKind::silent, EXIT_FATAL);
+  }
+  return 1;
+}
+
+long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
+  for (;;) {
+    const std::string previous_name = std::move(file.name);
+    file = FileHeader{};
+    file.name = previous_name;  // a result of 0 leaves the last name in place
+
+    uint8_t buffer[FILE_HEADER_FIXED_SIZE] = {};
+    const long n = read_or_fail(cursor.archive_file, buffer, sizeof buffer);
+    if (n == 0) {
+      cursor.next_header_pos = tell(cursor.archive_file);
+      return 0;
+    }
+
+    file.header_crc = load_le16(buffer);
+    file.header_type = buffer[2];
+    file.flags = load_le16(buffer + 3);
+    file.header_size = load_le16(buffer + 5);
+    file.packed_size = load_le32(buffer + 7);
+    file.unpacked_size = load_le32(buffer + 11);
+    file.host_os = buffer[15];
+    file.file_crc = load_le32(buffer + 16);
+    file.file_time = load_le32(buffer + 20);
+    file.unpack_version = buffer[24];
+    file.method = buffer[25];
+    file.name_size = load_le16(buffer + 26);
+    file.attributes = load_le32(buffer + 28);
+
+    if (n < static_cast<long>(BLOCK_HEADER_MIN_SIZE) || file.header_size < BLOCK_HEADER_MIN_SIZE) {
+      fail(FailKind::broken_archive, EXIT_FATAL);
+    }
+
+    // Every block moves the walk on by at least seven bytes, so a walk over
+    // any file ends.
+    cursor.next_header_pos = tell(cursor.archive_file) - n + file.header_size;
+    if (file.flags & BLOCK_FLAG_DATA_SIZE) cursor.next_header_pos += file.packed_size;
+
+    if (file.header_type != type) {
+      seek_or_fail(cursor.archive_file, cursor.next_header_pos);
+      continue;
+    }
+
+    // The whole stored name enters the check.  Bytes missing at the end of
+    // the file read as zeros, and the check reports the damage.
+    std::vector<uint8_t> stored(file.name_size, 0);
+    if (!stored.empty()) read_or_fail(cursor.archive_file, stored.data(), stored.size());
+    const std::string stored_name(stored.begin(), stored.end());
+
+    if (header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
+      std::printf("\n %s: file header broken\n", stored_name.c_str());
+    }
+    file.name = convert_name(stored_name, file.host_os);
+    return n + file.name_size;
+  }
+}
+
+}  // namespace dezek

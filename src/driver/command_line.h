@@ -1,0 +1,28 @@
+// The command line: "<command> <archive> <files...>", a destination given
+// by an argument that ends in a path separator, and the one-argument form
+// that means "extract everything with full paths".
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace dezek {
+
+constexpr int MASK_SLOTS = 16;
+
+struct Settings {
+  char command = 0;           // upper-case command letter, 0 when none was given
+  std::string archive_name;   // rewritten to each next volume's name
+  std::string dest_path;      // empty, or ending in a backslash
+  std::vector<std::string> masks;  // the slots in use, at most MASK_SLOTS
+};
+
+Settings parse_command_line(int argc, const char* const* argv);
+
+void print_usage();
+
+// The part of a path after its last backslash, else after its last ':',
+// else the whole path.  A '/' is not a separator here.
+std::string base_name(const std::string& path);
+
+}  // namespace dezek

@@ -1,0 +1,74 @@
+#include "driver/program.h"
+
+#include <cstdio>
+
+#include "commands/listing.h"
+#include "decompressor/code_sets.h"
+#include "driver/failure.h"
+#include "platform/files.h"
+
+#ifndef DEZEK_VERSION
+#define DEZEK_VERSION "0"
+#endif
+
+namespace dezek {
+namespace {
+
+// Two lines after a line break and none after the second: every later
+// message begins with its own "\n".
+void print_banner() {
+  std::printf("\nDEZEK  Zek archive extractor for Linux\nVersion " DEZEK_VERSION ", unpack method 1.5");
+}
+
+int dispatch(Program& program) {
+  switch (program.settings.command) {
+    case 'L':
+    case 'V':
+      list_archive(program);
+      break;
+    case 'E':
+    case 'X':
+    case 'T':
+      // Extraction and testing are not built yet: say so plainly rather
+      // than pretend the letter is unknown.
+      std::printf("\n Command %c is not available in this version", program.settings.command);
+      program.exit_status = EXIT_USAGE;
+      break;
+    default:
+      print_usage();
+      return program.settings.command == 0 ? EXIT_OK : EXIT_USAGE;
+  }
+  shutdown(program, SHUTDOWN_RELEASE);
+  return program.exit_status;
+}
+
+}  // namespace
+
+void shutdown(Program& program, unsigned options) {
+  if (options & SHUTDOWN_CLOSE_FILES) {
+    close_file(program.cursor.archive_file);
+    close_file(program.sink.output_file);
+  }
+  if (options & SHUTDOWN_RELEASE) {
+    release_work_area(program.work);
+    std::printf("\n");
+  }
+}
+
+int run_program(int argc, const char* const* argv) {
+  Program program;
+  print_banner();
+  try {
+    program.work = allocate_work_area();
+    if (program.work.base == nullptr) fail(FailKind::no_memory, EXIT_MEMORY);
+    build_code_lists();
+    program.settings = parse_command_line(argc, argv);
+    return dispatch(program);
+  } catch (const FatalError& error) {
+    if (const char* message = fail_message(error.kind)) std::printf("\n Program aborted\n %s", message);
+    shutdown(program, SHUTDOWN_CLOSE_FILES | SHUTDOWN_RELEASE);
+    return error.exit_code;
+  }
+}
+
+}  // namespace dezek

@@ -1,0 +1,25 @@
+// Thin file access in the shape the readers need: binary reads that tell a
+// failed read from a short one, absolute and relative seeks, and closes that
+// report failure.  Paths are given in the archive's backslash form.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <string>
+
+namespace dezek {
+
+std::FILE* open_for_reading(const std::string& path);
+
+// Reads up to `count` bytes; returns the number read (short at the end of
+// the file) or -1 when the read itself failed.
+long read_bytes(std::FILE* file, void* buffer, std::size_t count);
+
+bool seek_to(std::FILE* file, int64_t position);
+bool seek_by(std::FILE* file, int64_t offset);
+int64_t tell(std::FILE* file);
+
+// Closes the file and sets the pointer to null; false when the close failed.
+bool close_file(std::FILE*& file);
+
+}  // namespace dezek

@@ -1,0 +1,121 @@
+#include "zekbuild/archive_builder.h"
+
+#include "archive/crc32.h"
+#include "archive/format.h"
+
+namespace dezek::builder {
+namespace {
+
+void put16(Bytes& out, uint32_t value) {
+  out.push_back(static_cast<uint8_t>(value));
+  out.push_back(static_cast<uint8_t>(value >> 8));
+}
+
+void put32(Bytes& out, uint32_t value) {
+  put16(out, value & 0xFFFF);
+  put16(out, value >> 16);
+}
+
+uint16_t check_of(const Bytes& header, std::size_t from, std::size_t to) {
+  return static_cast<uint16_t>(~crc32_update(CRC32_PRESET, header.data() + from, to - from) & 0xFFFF);
+}
+
+}  // namespace
+
+uint32_t dos_time(int year, int month, int day, int hour, int minute, int second) {
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
+         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
+         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+}
+
+Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
+
+FileSpec stored_file(const std::string& name, const Bytes& content) {
+  FileSpec spec;
+  spec.name = name;
+  spec.packed = content;
+  spec.unpacked_size = static_cast<uint32_t>(content.size());
+  spec.file_crc = crc32_of(content.data(), content.size());
+  spec.file_time = dos_time(2026, 12, 16, 12, 0);
+  return spec;
+}
+
+FileSpec directory_entry(const std::string& name) {
+  FileSpec spec = stored_file(name, {});
+  spec.attributes = ATTR_DIRECTORY;
+  return spec;
+}
+
+ArchiveBuilder& ArchiveBuilder::marker() {
+  bytes.insert(bytes.end(), MARKER_BLOCK, MARKER_BLOCK + MARKER_SIZE);
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::main_header(const MainHeaderSpec& spec) {
+  Bytes header;
+  put16(header, 0);
+  header.push_back(spec.header_type);
+  put16(header, spec.flags);
+  put16(header, spec.header_size);
+  header.resize(MAIN_HEADER_READ_SIZE, 0);
+  uint16_t check = check_of(header, 2, MAIN_HEADER_READ_SIZE);
+  if (spec.bad_crc) check ^= 0x5A5A;
+  header[0] = static_cast<uint8_t>(check);
+  header[1] = static_cast<uint8_t>(check >> 8);
+  if (spec.header_size > MAIN_HEADER_READ_SIZE) header.resize(spec.header_size, 0);
+  bytes.insert(bytes.end(), header.begin(), header.end());
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::file(const FileSpec& spec) {
+  const uint16_t name_size = spec.name_size.value_or(static_cast<uint16_t>(spec.name.size()));
+  Bytes header;
+  put16(header, 0);
+  header.push_back(FILE_HEADER_TYPE);
+  put16(header, spec.flags);
+  put16(header, spec.header_size.value_or(
+                    static_cast<uint16_t>(FILE_HEADER_FIXED_SIZE + spec.name.size() + spec.extra.size())));
+  put32(header, spec.packed_size.value_or(static_cast<uint32_t>(spec.packed.size())));
+  put32(header, spec.unpacked_size);
+  header.push_back(spec.host_os);
+  put32(header, spec.file_crc);
+  put32(header, spec.file_time);
+  header.push_back(spec.unpack_version);
+  header.push_back(spec.method);
+  put16(header, name_size);
+  put32(header, spec.attributes);
+  header.insert(header.end(), spec.name.begin(), spec.name.end());
+  uint16_t check = check_of(header, 2, header.size());
+  if (spec.bad_crc) check ^= 0x5A5A;
+  header[0] = static_cast<uint8_t>(check);
+  header[1] = static_cast<uint8_t>(check >> 8);
+  header.insert(header.end(), spec.extra.begin(), spec.extra.end());
+  bytes.insert(bytes.end(), header.begin(), header.end());
+  bytes.insert(bytes.end(), spec.packed.begin(), spec.packed.end());
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::block(uint8_t type, uint16_t flags, uint16_t header_size, uint32_t data_size) {
+  Bytes header;
+  put16(header, 0xBEEF);  // other blocks' checks are never looked at
+  header.push_back(type);
+  put16(header, flags);
+  put16(header, header_size);
+  if (flags & BLOCK_FLAG_DATA_SIZE) put32(header, data_size);
+  if (header.size() < header_size) header.resize(header_size, 0x55);
+  bytes.insert(bytes.end(), header.begin(), header.end());
+  if (flags & BLOCK_FLAG_DATA_SIZE) bytes.insert(bytes.end(), data_size, 0xAA);
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::raw(const Bytes& more) {
+  bytes.insert(bytes.end(), more.begin(), more.end());
+  return *this;
+}
+
+ArchiveBuilder& ArchiveBuilder::truncate(std::size_t size) {
+  if (size < bytes.size()) bytes.resize(size);
+  return *this;
+}
+
+}  // namespace dezek::builder

@@ -1,0 +1,187 @@
+#include "zekbuild/recipe.h"
+
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
+#include <stdexcept>
+
+#include "archive/crc32.h"
+#include "archive/format.h"
+
+namespace dezek::builder {
+namespace {
+
+struct Line {
+  std::string verb;
+  std::vector<std::string> words;          // words without '='
+  std::map<std::string, std::string> keys;  // key=value words
+  std::vector<std::string> flags;           // bare words of the form "badcrc"
+};
+
+Line split_line(const std::string& text) {
+  Line line;
+  std::istringstream in(text);
+  in >> line.verb;
+  std::string word;
+  while (in >> word) {
+    const std::size_t eq = word.find('=');
+    if (eq == std::string::npos) {
+      line.words.push_back(word);
+    } else {
+      line.keys[word.substr(0, eq)] = word.substr(eq + 1);
+    }
+  }
+  return line;
+}
+
+uint32_t number(const std::string& text) {
+  std::size_t used = 0;
+  const unsigned long long value = std::stoull(text, &used, 0);
+  if (used != text.size() || value > 0xFFFFFFFFull) throw std::runtime_error("bad number: " + text);
+  return static_cast<uint32_t>(value);
+}
+
+Bytes from_hex(const std::string& hex) {
+  Bytes out;
+  std::string digits;
+  for (char c : hex) {
+    if (c != ' ' && c != ':') digits += c;
+  }
+  if (digits.size() % 2 != 0) throw std::runtime_error("odd hex string");
+  for (std::size_t i = 0; i < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  return out;
+}
+
+Bytes fill_pattern(uint32_t size) {
+  Bytes out(size);
+  uint32_t x = 0x12345678u;
+  for (auto& b : out) {
+    x ^= x << 13;
+    x ^= x >> 17;
+    x ^= x << 5;
+    b = static_cast<uint8_t>(x);
+  }
+  return out;
+}
+
+bool has(const Line& line, const char* word) {
+  for (const auto& w : line.words) {
+    if (w == word) return true;
+  }
+  return false;
+}
+
+Bytes content_of(const Line& line) {
+  if (auto it = line.keys.find("text"); it != line.keys.end()) return to_bytes(unescape(it->second));
+  if (auto it = line.keys.find("hex"); it != line.keys.end()) return from_hex(it->second);
+  if (auto it = line.keys.find("fill"); it != line.keys.end()) return fill_pattern(number(it->second));
+  if (auto it = line.keys.find("from"); it != line.keys.end()) {
+    std::ifstream in(it->second, std::ios::binary);
+    if (!in) throw std::runtime_error("cannot read " + it->second);
+    return Bytes(std::istreambuf_iterator<char>(in), {});
+  }
+  return {};
+}
+
+uint32_t parse_date(const std::string& text) {
+  int y = 0, mo = 0, d = 0, h = 0, mi = 0;
+  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi) != 5) throw std::runtime_error("bad date: " + text);
+  return dos_time(y, mo, d, h, mi);
+}
+
+void apply_fields(const Line& line, FileSpec& spec) {
+  for (const auto& [key, value] : line.keys) {
+    if (key == "text" || key == "hex" || key == "fill" || key == "from") continue;
+    if (key == "host") spec.host_os = static_cast<uint8_t>(number(value));
+    else if (key == "attr") spec.attributes = number(value);
+    else if (key == "time") spec.file_time = number(value);
+    else if (key == "date") spec.file_time = parse_date(value);
+    else if (key == "version") spec.unpack_version = static_cast<uint8_t>(number(value));
+    else if (key == "method") spec.method = value.size() == 1 ? static_cast<uint8_t>(value[0]) : static_cast<uint8_t>(number(value));
+    else if (key == "flags") spec.flags = static_cast<uint16_t>(number(value));
+    else if (key == "crc") spec.file_crc = number(value);
+    else if (key == "unpacked") spec.unpacked_size = number(value);
+    else if (key == "packed") spec.packed_size = number(value);
+    else if (key == "headersize") spec.header_size = static_cast<uint16_t>(number(value));
+    else if (key == "namesize") spec.name_size = static_cast<uint16_t>(number(value));
+    else if (key == "extra") spec.extra.assign(number(value), 0);
+    else throw std::runtime_error("unknown field: " + key);
+  }
+  if (has(line, "badcrc")) spec.bad_crc = true;
+}
+
+MainHeaderSpec main_spec(const Line& line) {
+  MainHeaderSpec spec;
+  if (auto it = line.keys.find("flags"); it != line.keys.end()) spec.flags = static_cast<uint16_t>(number(it->second));
+  if (auto it = line.keys.find("size"); it != line.keys.end()) spec.header_size = static_cast<uint16_t>(number(it->second));
+  if (auto it = line.keys.find("type"); it != line.keys.end()) spec.header_type = static_cast<uint8_t>(number(it->second));
+  spec.bad_crc = has(line, "badcrc");
+  return spec;
+}
+
+}  // namespace
+
+std::string unescape(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i];
+      continue;
+    }
+    const char c = text[++i];
+    if (c == 'n') out += '\n';
+    else if (c == 't') out += '\t';
+    else if (c == 's') out += ' ';
+    else if (c == 'x' && i + 2 < text.size()) {
+      out += static_cast<char>(std::stoul(text.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else out += c;  // "\\" and any other escaped character stand for themselves
+  }
+  return out;
+}
+
+Bytes build_from_recipe(const std::vector<std::string>& lines) {
+  ArchiveBuilder archive;
+  int number_of_line = 0;
+  for (const std::string& text : lines) {
+    ++number_of_line;
+    const Line line = split_line(text);
+    try {
+      if (line.verb.empty() || line.verb[0] == '#') continue;
+      if (line.verb == "archive") {
+        archive.marker().main_header(main_spec(line));
+      } else if (line.verb == "marker") {
+        archive.marker();
+      } else if (line.verb == "main") {
+        archive.main_header(main_spec(line));
+      } else if (line.verb == "file" || line.verb == "dir") {
+        if (line.words.empty()) throw std::runtime_error("a name is needed");
+        const std::string name = unescape(line.words[0]);
+        FileSpec spec = line.verb == "dir" ? directory_entry(name) : stored_file(name, content_of(line));
+        apply_fields(line, spec);
+        archive.file(spec);
+      } else if (line.verb == "block") {
+        const auto get = [&](const char* key, uint32_t fallback) {
+          auto it = line.keys.find(key);
+          return it == line.keys.end() ? fallback : number(it->second);
+        };
+        archive.block(static_cast<uint8_t>(get("type", 0x7A)), static_cast<uint16_t>(get("flags", 0)),
+                      static_cast<uint16_t>(get("size", 7)), get("data", 0));
+      } else if (line.verb == "raw") {
+        std::string hex;
+        for (const auto& w : line.words) hex += w;
+        archive.raw(from_hex(hex));
+      } else if (line.verb == "truncate") {
+        archive.truncate(number(line.words.at(0)));
+      } else {
+        throw std::runtime_error("unknown verb: " + line.verb);
+      }
+    } catch (const std::exception& e) {
+      throw std::runtime_error("line " + std::to_string(number_of_line) + ": " + e.what());
+    }
+  }
+  return archive.bytes;
+}
+
+}  // namespace dezek::builder
