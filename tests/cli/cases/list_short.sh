@@ -1,0 +1,2 @@
+zekbuild mixed.zek < "$FIXTURES/mixed.recipe"
+dezek l mixed

@@ -1,0 +1,1 @@
+dezek l missing

@@ -1,0 +1,3 @@
+# A folder opens but cannot be read.
+mkdir folder.zek
+dezek l folder

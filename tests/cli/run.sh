@@ -1,0 +1,69 @@
+#!/usr/bin/env bash
+# Golden command-line tests.
+#
+# Each tests/cli/cases/NAME.sh is a small scenario run in a fresh temporary
+# folder with `dezek` (the program, its two-line banner dropped from standard
+# output) and `zekbuild` (the archive builder) on hand.  The scenario's
+# standard output must equal NAME.sh.stdout.exact byte for byte, and its exit
+# code the number in NAME.sh.exit (0 when there is none).
+#
+#   run.sh DEZEK ZEKBUILD [--update] [NAME...]
+# --update rewrites the expected files from the current output: review the
+# diff before committing it.
+set -u
+DEZEK_BIN=$(realpath "$1")
+ZEKBUILD_BIN=$(realpath "$2")
+shift 2
+update=0
+if [ "${1:-}" = "--update" ]; then update=1; shift; fi
+here=$(cd "$(dirname "$0")" && pwd)
+cases=("$@")
+if [ ${#cases[@]} -eq 0 ]; then
+  for f in "$here"/cases/*.sh; do cases+=("$(basename "$f" .sh)"); done
+fi
+
+FIXTURES="$here/fixtures"
+export DEZEK_BIN ZEKBUILD_BIN FIXTURES
+passed=0
+failed=0
+for name in "${cases[@]}"; do
+  script="$here/cases/$name.sh"
+  work=$(mktemp -d)
+  actual="$work/.stdout"
+  (
+    cd "$work" || exit 99
+    # The banner is two lines after a leading line break with no line end of
+    # its own, so dropping the first three lines of each run leaves exactly
+    # what the command printed after it.
+    dezek() {
+      local out
+      out=$(mktemp)
+      "$DEZEK_BIN" "$@" >"$out"
+      local rc=$?
+      tail -n +4 "$out"
+      rm -f "$out"
+      return $rc
+    }
+    zekbuild() { "$ZEKBUILD_BIN" "$@"; }
+    export -f dezek zekbuild
+    bash -u "$script" </dev/null >"$actual" 2>"$work/.stderr"
+  )
+  rc=$?
+  expected_rc=0
+  [ -f "$script.exit" ] && expected_rc=$(cat "$script.exit")
+  if [ $update -eq 1 ]; then
+    cp "$actual" "$script.stdout.exact"
+    if [ "$rc" -ne 0 ]; then echo "$rc" >"$script.exit"; else rm -f "$script.exit"; fi
+  fi
+  if [ "$rc" -eq "$expected_rc" ] && cmp -s "$actual" "$script.stdout.exact"; then
+    passed=$((passed + 1))
+  else
+    failed=$((failed + 1))
+    echo "FAIL $name (exit $rc, expected $expected_rc)"
+    diff <(cat -A "$script.stdout.exact" 2>/dev/null) <(cat -A "$actual") | head -20
+    sed 's/^/  stderr: /' "$work/.stderr" | head -5
+  fi
+  rm -rf "$work"
+done
+echo "cli: $passed passed, $failed failed"
+[ $failed -eq 0 ]
