@@ -24,7 +24,8 @@ void seek_or_fail(std::FILE* file, int64_t position) {
 
 }  // namespace
 
-uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name, std::size_t name_length) {
+uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name,
+                      std::size_t name_length) {
   uint32_t crc = crc32_update(CRC32_PRESET, from_type, length);
   crc = crc32_update(crc, name, name_length);
   return static_cast<uint16_t>(~crc & 0xFFFF);

@@ -64,7 +64,8 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type);
 
 // The low 16 bits of the complemented CRC-32 over a header's bytes from the
 // type byte on (and, for a file header, its stored name).
-uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name, std::size_t name_length);
+uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name,
+                      std::size_t name_length);
 
 // Folds a stored name into the form used everywhere else: '/' becomes '\',
 // and letters are lower-cased when the archive was made on MS-DOS.

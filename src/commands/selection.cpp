@@ -63,7 +63,8 @@ bool match_selection(const std::vector<std::string>& masks, const std::string& n
     const PathParts wanted = split_path(mask);
     if (!wildcard_match(wanted.name, stored.name)) continue;
     if (any_directory && wanted.directory.empty()) return true;
-    if (has_wildcard && compare_prefix(wanted.directory, stored.directory, wanted.directory.size()) == 0) return true;
+    if (has_wildcard && compare_prefix(wanted.directory, stored.directory, wanted.directory.size()) == 0)
+      return true;
     // Directories of any length are compared whole.
     if (compare_prefix(wanted.directory, stored.directory, wanted.directory.size() + 1) == 0) return true;
   }

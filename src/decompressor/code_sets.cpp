@@ -14,21 +14,36 @@ constexpr uint16_t word(const char* bits) {
 // Symbols 9 to 13 share their codes across all four short-length sets.
 #define SHARED_TAIL word("1100"), word("1000"), word("10010"), word("100110"), word("100111")
 
-const uint16_t kS0[] = {word("0"),      word("101"),      word("1101"),     word("1110"),
-                        word("11110"),  word("111110"),   word("1111110"),  word("11111110"),
-                        word("11111111"), SHARED_TAIL, 0};
-const uint16_t kS1[] = {word("00"),    word("010"),    word("011"),    word("101"),
-                        word("1101"),  word("1110"),   word("11110"),  word("111110"),
-                        word("111111"), SHARED_TAIL, 0};
-const uint16_t kS2[] = {word("0"),      word("1010"),     word("1101"),     word("1110"),
-                        word("11110"),  word("111110"),   word("1111110"),  word("11111110"),
-                        word("11111111"), SHARED_TAIL, word("1011"), 0};
-const uint16_t kS3[] = {word("00"),    word("010"),    word("011"),    word("1010"),
-                        word("1101"),  word("1110"),   word("11110"),  word("111110"),
-                        word("111111"), SHARED_TAIL, word("1011"), 0};
-const uint16_t kU8[] = {word("1"),        word("01"),       word("001"),      word("0001"),
-                        word("00001"),    word("000001"),   word("0000001"),  word("00000001"),
-                        word("00000000"), 0};
+const uint16_t kS0[] = {word("0"),
+                        word("101"),
+                        word("1101"),
+                        word("1110"),
+                        word("11110"),
+                        word("111110"),
+                        word("1111110"),
+                        word("11111110"),
+                        word("11111111"),
+                        SHARED_TAIL,
+                        0};
+const uint16_t kS1[] = {word("00"),
+                        word("010"),
+                        word("011"),
+                        word("101"),
+                        word("1101"),
+                        word("1110"),
+                        word("11110"),
+                        word("111110"),
+                        word("111111"),
+                        SHARED_TAIL,
+                        0};
+const uint16_t kS2[] = {word("0"),        word("1010"),   word("1101"),    word("1110"),
+                        word("11110"),    word("111110"), word("1111110"), word("11111110"),
+                        word("11111111"), SHARED_TAIL,    word("1011"),    0};
+const uint16_t kS3[] = {word("00"),     word("010"),  word("011"),   word("1010"),
+                        word("1101"),   word("1110"), word("11110"), word("111110"),
+                        word("111111"), SHARED_TAIL,  word("1011"),  0};
+const uint16_t kU8[] = {word("1"),      word("01"),      word("001"),      word("0001"),     word("00001"),
+                        word("000001"), word("0000001"), word("00000001"), word("00000000"), 0};
 #undef SHARED_TAIL
 
 // Number of codes of each length 1 to 12 for the canonical sets H0 to H6.

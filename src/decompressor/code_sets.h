@@ -15,9 +15,7 @@ namespace dezek {
 enum CodeSet : int { S0, S1, S2, S3, U8, H0, H1, H2, H3, H4, H5, H6, CODE_SET_COUNT };
 
 // Prefix width of a set: the bits a lookup is indexed by.
-constexpr unsigned prefix_width(CodeSet set) {
-  return set <= U8 ? 8 : (set <= H3 ? 12 : 10);
-}
+constexpr unsigned prefix_width(CodeSet set) { return set <= U8 ? 8 : (set <= H3 ? 12 : 10); }
 
 // Number of symbols of a set.
 constexpr unsigned symbol_count(CodeSet set) {

@@ -15,25 +15,6 @@ void rank_renormalise(uint16_t* list, uint8_t* places) {
   }
 }
 
-uint8_t rank_promote(uint16_t* list, uint8_t* places, unsigned rank, unsigned ceiling) {
-  for (;;) {
-    const uint16_t entry = list[rank];
-    const unsigned weight = entry & 0xFF;
-    const unsigned place = places[weight];
-    // The places byte moves on before the ceiling test; a renormalisation
-    // rebuilds the whole array anyway, so the order only matters for the
-    // wrap of an unused weight.
-    places[weight] = static_cast<uint8_t>(place + 1);
-    if (weight >= ceiling) {
-      rank_renormalise(list, places);
-      continue;
-    }
-    list[rank] = list[place];
-    list[place] = static_cast<uint16_t>(entry + 1);
-    return static_cast<uint8_t>(entry >> 8);
-  }
-}
-
 void init_rank_lists(DecoderState& state) {
   for (unsigned i = 0; i < 256; ++i) {
     state.literal_ranks[i] = static_cast<uint16_t>(i << 8);

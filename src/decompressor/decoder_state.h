@@ -53,7 +53,25 @@ void rank_renormalise(uint16_t* list, uint8_t* places);
 
 // Returns the value at `rank` and moves that entry to the end of the next
 // weight's block, renormalising first when its weight is at the ceiling.
-uint8_t rank_promote(uint16_t* list, uint8_t* places, unsigned rank, unsigned ceiling);
+// Inline: the decoders promote once per literal, distance and flag byte.
+inline uint8_t rank_promote(uint16_t* list, uint8_t* places, unsigned rank, unsigned ceiling) {
+  for (;;) {
+    const uint16_t entry = list[rank];
+    const unsigned weight = entry & 0xFF;
+    const unsigned place = places[weight];
+    // The places byte moves on before the ceiling test; a renormalisation
+    // rebuilds the whole array anyway, so the order only matters for the
+    // wrap of an unused weight.
+    places[weight] = static_cast<uint8_t>(place + 1);
+    if (weight >= ceiling) {
+      rank_renormalise(list, places);
+      continue;
+    }
+    list[rank] = list[place];
+    list[place] = static_cast<uint16_t>(entry + 1);
+    return static_cast<uint8_t>(entry >> 8);
+  }
+}
 
 // Fresh-start contents of the three rank lists, their places arrays and the
 // short distance list.

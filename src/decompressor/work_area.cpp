@@ -7,7 +7,11 @@ namespace dezek {
 
 WorkArea allocate_work_area() {
   WorkArea area;
-  auto* block = static_cast<uint8_t*>(std::malloc(WORK_AREA_SIZE));
+  // Cleared once, so that no byte of the block is ever read before it has
+  // been given a value: the InputBuffer past a short read, for one, is
+  // peeked at (never decoded from, in an intact stream).  A fresh start
+  // still sets the decoder state and the window.
+  auto* block = static_cast<uint8_t*>(std::calloc(1, WORK_AREA_SIZE));
   if (block == nullptr) return area;
   area.base = block;
   area.window = block;

@@ -17,7 +17,7 @@ constexpr std::size_t WORK_AREA_SIZE = 100220;
 constexpr std::size_t WINDOW_SIZE = 65536;
 constexpr std::size_t STATE_OFFSET = 65536;
 constexpr std::size_t STATE_REGION_SIZE = 3623;
-constexpr std::size_t TABLES_OFFSET = STATE_OFFSET + STATE_REGION_SIZE;  // 69159
+constexpr std::size_t TABLES_OFFSET = STATE_OFFSET + STATE_REGION_SIZE;     // 69159
 constexpr std::size_t INPUT_OFFSET = TABLES_OFFSET + sizeof(DecodeTables);  // 92012
 constexpr std::size_t INPUT_BUFFER_SIZE = 8192;
 constexpr std::size_t INPUT_REGION_SIZE = INPUT_BUFFER_SIZE + 16;
@@ -34,8 +34,8 @@ struct WorkArea {
   uint8_t* input = nullptr;
 };
 
-// Allocates the block (nothing else is cleared: a fresh start sets the
-// state).  Returns a handle with base == nullptr when memory is short.
+// Allocates the block, all bytes 0 (a fresh start still sets the state and
+// the window).  Returns a handle with base == nullptr when memory is short.
 WorkArea allocate_work_area();
 void release_work_area(WorkArea& area);
 

@@ -11,9 +11,9 @@ namespace dezek {
 constexpr int MASK_SLOTS = 16;
 
 struct Settings {
-  char command = 0;           // upper-case command letter, 0 when none was given
-  std::string archive_name;   // rewritten to each next volume's name
-  std::string dest_path;      // empty, or ending in a backslash
+  char command = 0;                // upper-case command letter, 0 when none was given
+  std::string archive_name;        // rewritten to each next volume's name
+  std::string dest_path;           // empty, or ending in a backslash
   std::vector<std::string> masks;  // the slots in use, at most MASK_SLOTS
 };
 

@@ -12,13 +12,13 @@ enum class FailKind { silent, write_error, read_error, open_error, close_error, 
 
 // Exit codes of the process.
 constexpr int EXIT_OK = 0;
-constexpr int EXIT_WARNING = 1;        // unknown method, encrypted, cannot create, no files
-constexpr int EXIT_FATAL = 2;          // open, read, close, broken or bad archive
-constexpr int EXIT_CRC = 3;            // a file failed its CRC check
-constexpr int EXIT_WRITE = 5;          // writing output (or reading its packed data) failed
-constexpr int EXIT_USAGE = 7;          // unknown command letter
-constexpr int EXIT_MEMORY = 8;         // the work area could not be allocated
-constexpr int EXIT_USER_BREAK = 255;   // the user declined to insert a volume
+constexpr int EXIT_WARNING = 1;       // unknown method, encrypted, cannot create, no files
+constexpr int EXIT_FATAL = 2;         // open, read, close, broken or bad archive
+constexpr int EXIT_CRC = 3;           // a file failed its CRC check
+constexpr int EXIT_WRITE = 5;         // writing output (or reading its packed data) failed
+constexpr int EXIT_USAGE = 7;         // unknown command letter
+constexpr int EXIT_MEMORY = 8;        // the work area could not be allocated
+constexpr int EXIT_USER_BREAK = 255;  // the user declined to insert a volume
 
 struct FatalError {
   FailKind kind;

@@ -23,9 +23,7 @@ void print_banner() {
 int dispatch(Program& program) {
   switch (program.settings.command) {
     case 'L':
-    case 'V':
-      list_archive(program);
-      break;
+    case 'V': list_archive(program); break;
     case 'E':
     case 'X':
     case 'T':
@@ -34,9 +32,7 @@ int dispatch(Program& program) {
       std::printf("\n Command %c is not available in this version", program.settings.command);
       program.exit_status = EXIT_USAGE;
       break;
-    default:
-      print_usage();
-      return program.settings.command == 0 ? EXIT_OK : EXIT_USAGE;
+    default: print_usage(); return program.settings.command == 0 ? EXIT_OK : EXIT_USAGE;
   }
   shutdown(program, SHUTDOWN_RELEASE);
   return program.exit_status;

@@ -18,7 +18,9 @@ bool seek_to(std::FILE* file, int64_t position) {
   return position >= 0 && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
-bool seek_by(std::FILE* file, int64_t offset) { return fseeko(file, static_cast<off_t>(offset), SEEK_CUR) == 0; }
+bool seek_by(std::FILE* file, int64_t offset) {
+  return fseeko(file, static_cast<off_t>(offset), SEEK_CUR) == 0;
+}
 
 int64_t tell(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
 

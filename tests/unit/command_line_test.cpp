@@ -36,32 +36,30 @@ TEST_P(CommandLineTest, ParsesIntoSettings) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineTest,
-    testing::Values(
-        CommandLineCase{{}, 0, ".zek", "", {}},
-        CommandLineCase{{"", ""}, 0, ".zek", "", {}},
-        // A lone argument is an archive to extract, even a single letter.
-        CommandLineCase{{"arc"}, 'X', "arc.zek", "", {"*.*"}},
-        CommandLineCase{{"l"}, 'X', "l.zek", "", {"*.*"}},
-        CommandLineCase{{"xtract", "arc"}, 'X', "arc.zek", "", {"*.*"}},
-        CommandLineCase{{"p", "arc"}, 'P', "arc.zek", "", {"*.*"}},
-        CommandLineCase{{"-x", "arc"}, '-', "arc.zek", "", {"*.*"}},
-        // Empty arguments leave the command and archive slots open.
-        CommandLineCase{{"", "l", "", "arc"}, 'L', "arc.zek", "", {"*.*"}},
-        // The default extension follows the case of the first character.
-        CommandLineCase{{"l", "ARC"}, 'L', "ARC.ZEK", "", {"*.*"}},
-        CommandLineCase{{"l", "C:arc"}, 'L', "C:arc.ZEK", "", {"*.*"}},
-        CommandLineCase{{"l", "c:\\Data\\ARC"}, 'L', "c:\\Data\\ARC.zek", "", {"*.*"}},
-        CommandLineCase{{"l", "data.old\\arc"}, 'L', "data.old\\arc.zek", "", {"*.*"}},
-        CommandLineCase{{"l", "arc.001"}, 'L', "arc.001", "", {"*.*"}},
-        CommandLineCase{{"l", "arc."}, 'L', "arc.", "", {"*.*"}},
-        CommandLineCase{{"l", "data.old/arc"}, 'L', "data.old/arc", "", {"*.*"}},
-        // Destinations: only the last character decides, a later one wins.
-        CommandLineCase{{"x", "arc", "out/", "*.txt"}, 'X', "arc.zek", "out\\", {"*.txt"}},
-        CommandLineCase{{"x", "arc", "*.txt", "out\\"}, 'X', "arc.zek", "out\\", {"*.txt"}},
-        CommandLineCase{{"x", "arc", "a\\", "b\\"}, 'X', "arc.zek", "b\\", {"*.*"}},
-        CommandLineCase{{"x", "arc", "D:"}, 'X', "arc.zek", "D\\", {"*.*"}},
-        // An empty mask is a mask: no default is added.
-        CommandLineCase{{"x", "arc", ""}, 'X', "arc.zek", "", {""}}));
+    testing::Values(CommandLineCase{{}, 0, ".zek", "", {}}, CommandLineCase{{"", ""}, 0, ".zek", "", {}},
+                    // A lone argument is an archive to extract, even a single letter.
+                    CommandLineCase{{"arc"}, 'X', "arc.zek", "", {"*.*"}},
+                    CommandLineCase{{"l"}, 'X', "l.zek", "", {"*.*"}},
+                    CommandLineCase{{"xtract", "arc"}, 'X', "arc.zek", "", {"*.*"}},
+                    CommandLineCase{{"p", "arc"}, 'P', "arc.zek", "", {"*.*"}},
+                    CommandLineCase{{"-x", "arc"}, '-', "arc.zek", "", {"*.*"}},
+                    // Empty arguments leave the command and archive slots open.
+                    CommandLineCase{{"", "l", "", "arc"}, 'L', "arc.zek", "", {"*.*"}},
+                    // The default extension follows the case of the first character.
+                    CommandLineCase{{"l", "ARC"}, 'L', "ARC.ZEK", "", {"*.*"}},
+                    CommandLineCase{{"l", "C:arc"}, 'L', "C:arc.ZEK", "", {"*.*"}},
+                    CommandLineCase{{"l", "c:\\Data\\ARC"}, 'L', "c:\\Data\\ARC.zek", "", {"*.*"}},
+                    CommandLineCase{{"l", "data.old\\arc"}, 'L', "data.old\\arc.zek", "", {"*.*"}},
+                    CommandLineCase{{"l", "arc.001"}, 'L', "arc.001", "", {"*.*"}},
+                    CommandLineCase{{"l", "arc."}, 'L', "arc.", "", {"*.*"}},
+                    CommandLineCase{{"l", "data.old/arc"}, 'L', "data.old/arc", "", {"*.*"}},
+                    // Destinations: only the last character decides, a later one wins.
+                    CommandLineCase{{"x", "arc", "out/", "*.txt"}, 'X', "arc.zek", "out\\", {"*.txt"}},
+                    CommandLineCase{{"x", "arc", "*.txt", "out\\"}, 'X', "arc.zek", "out\\", {"*.txt"}},
+                    CommandLineCase{{"x", "arc", "a\\", "b\\"}, 'X', "arc.zek", "b\\", {"*.*"}},
+                    CommandLineCase{{"x", "arc", "D:"}, 'X', "arc.zek", "D\\", {"*.*"}},
+                    // An empty mask is a mask: no default is added.
+                    CommandLineCase{{"x", "arc", ""}, 'X', "arc.zek", "", {""}}));
 
 TEST(CommandLine, SixteenMaskSlotsWrapAround) {
   std::vector<std::string> args = {"l", "arc"};

@@ -164,12 +164,14 @@ TEST(FileHeader, ShortOrUndersizedBlocksAreBroken) {
   for (const Bytes& tail : {Bytes{1, 2, 3}, Bytes(6, 0x74)}) {
     OpenArchive a(ArchiveBuilder{}.marker().main_header().raw(tail).bytes);
     read_main_header(a.cursor, a.main);
-    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }), FailKind::broken_archive);
+    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
+              FailKind::broken_archive);
   }
   for (uint16_t size : {uint16_t{0}, uint16_t{1}, uint16_t{6}}) {
     OpenArchive a(ArchiveBuilder{}.marker().main_header().block(0x7A, 0, size).bytes);
     read_main_header(a.cursor, a.main);
-    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }), FailKind::broken_archive)
+    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
+              FailKind::broken_archive)
         << "header_size " << size;
   }
 }
@@ -189,7 +191,8 @@ TEST(FileHeader, HugeSizesAndCutNamesNeverOverrun) {
 }
 
 TEST(FileHeader, ANameEndsAtItsFirstNulByte) {
-  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(stored_file(std::string("ab\0cd", 5), {})).bytes);
+  OpenArchive a(
+      ArchiveBuilder{}.marker().main_header().file(stored_file(std::string("ab\0cd", 5), {})).bytes);
   read_main_header(a.cursor, a.main);
   EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + 5);
   EXPECT_EQ(a.file.name, "ab");
@@ -201,7 +204,8 @@ TEST(FileHeader, AFailedReadIsAReadError) {
   // A file open only for writing cannot be read.
   std::FILE* write_only = std::fopen("/dev/null", "wb");
   std::swap(write_only, a.cursor.archive_file);
-  EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }), FailKind::read_error);
+  EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
+            FailKind::read_error);
   std::swap(write_only, a.cursor.archive_file);
   close_file(write_only);
 }

@@ -40,8 +40,9 @@ TEST(ListingEntry, ShortLineHasTheFixedColumns) {
 }
 
 TEST(ListingEntry, VerboseLinePutsTheWholeNameAbove) {
-  EXPECT_EQ(format_entry(entry(), true),
-            "\n docs\\readme.txt\n                 12345     4567   36%  03-02-95 10:02 .R..A 0BADF00D  m3  1.5");
+  EXPECT_EQ(
+      format_entry(entry(), true),
+      "\n docs\\readme.txt\n                 12345     4567   36%  03-02-95 10:02 .R..A 0BADF00D  m3  1.5");
 }
 
 TEST(ListingEntry, MarksSplitsEncryptionOtherHostsAndYear2000) {
@@ -52,11 +53,13 @@ TEST(ListingEntry, MarksSplitsEncryptionOtherHostsAndYear2000) {
   file.file_time = builder::dos_time(2000, 12, 31, 23, 59);
   file.method = '0';
   file.unpack_version = 20;
-  EXPECT_EQ(format_entry(file, false), "\n*readme.txt      12345     4567  Split 31-12-00 23:59       0BADF00D  m0  2.0");
+  EXPECT_EQ(format_entry(file, false),
+            "\n*readme.txt      12345     4567  Split 31-12-00 23:59       0BADF00D  m0  2.0");
   file.attributes = 0x30;
   file.host_os = 0;
   file.flags = FILE_FLAG_FROM_PREV;
-  EXPECT_EQ(format_entry(file, false), "\n readme.txt      12345     4567  Split 31-12-00 23:59 D...A 0BADF00D  m0  2.0");
+  EXPECT_EQ(format_entry(file, false),
+            "\n readme.txt      12345     4567  Split 31-12-00 23:59 D...A 0BADF00D  m0  2.0");
 }
 
 TEST(ListingEntry, SizesAbove2GiBPrintUnsigned) {

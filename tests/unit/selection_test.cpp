@@ -18,23 +18,21 @@ TEST_P(WildcardTest, Matches) {
       << GetParam().mask << " vs " << GetParam().name;
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WildcardTest,
-                         testing::Values(WildcardCase{"*.*", "readme", true}, WildcardCase{"*.*", "a.txt", true},
-                                         WildcardCase{"*.*", "a.b.txt", false}, WildcardCase{"*", "readme", true},
-                                         WildcardCase{"*", "a.txt", false}, WildcardCase{"*.txt", "A.TXT", true},
-                                         WildcardCase{"*.txt", "a.b.txt", false},
-                                         WildcardCase{"*.txt", "a.txtx", false},
-                                         // Whatever follows a star up to the next dot is ignored.
-                                         WildcardCase{"a*b.txt", "axyz.txt", true},
-                                         WildcardCase{"a*b.txt", "a.txt", true},
-                                         WildcardCase{"a?.txt", "ab.txt", true},
-                                         WildcardCase{"a?.txt", "a.txt", false},
-                                         WildcardCase{"a?txt", "a.txt", true}, WildcardCase{"abc.", "abc", true},
-                                         WildcardCase{"", "", true}, WildcardCase{"", "a", false},
-                                         WildcardCase{"abc", "ab", false},
-                                         // Name parts are compared whole, however long.
-                                         WildcardCase{"a_very_long_file_name.text", "A_VERY_LONG_FILE_NAME.TEXT", true},
-                                         WildcardCase{"a_very_long_file_name_x", "a_very_long_file_name_y", false}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WildcardTest,
+    testing::Values(WildcardCase{"*.*", "readme", true}, WildcardCase{"*.*", "a.txt", true},
+                    WildcardCase{"*.*", "a.b.txt", false}, WildcardCase{"*", "readme", true},
+                    WildcardCase{"*", "a.txt", false}, WildcardCase{"*.txt", "A.TXT", true},
+                    WildcardCase{"*.txt", "a.b.txt", false}, WildcardCase{"*.txt", "a.txtx", false},
+                    // Whatever follows a star up to the next dot is ignored.
+                    WildcardCase{"a*b.txt", "axyz.txt", true}, WildcardCase{"a*b.txt", "a.txt", true},
+                    WildcardCase{"a?.txt", "ab.txt", true}, WildcardCase{"a?.txt", "a.txt", false},
+                    WildcardCase{"a?txt", "a.txt", true}, WildcardCase{"abc.", "abc", true},
+                    WildcardCase{"", "", true}, WildcardCase{"", "a", false},
+                    WildcardCase{"abc", "ab", false},
+                    // Name parts are compared whole, however long.
+                    WildcardCase{"a_very_long_file_name.text", "A_VERY_LONG_FILE_NAME.TEXT", true},
+                    WildcardCase{"a_very_long_file_name_x", "a_very_long_file_name_y", false}));
 
 TEST(SplitPath, DropsDriveAndSplitsAtLastBackslash) {
   EXPECT_EQ(split_path("C:docs\\a.txt").directory, "docs");
@@ -66,31 +64,30 @@ TEST_P(SelectionTest, Selects) {
       << c.mask << " vs " << c.name << " any_directory=" << c.any_directory;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, SelectionTest,
-    testing::Values(
-        // Extraction takes a plain name at the top level only; the listing anywhere.
-        SelectionCase{"readme.txt", "readme.txt", false, true},
-        SelectionCase{"readme.txt", "docs\\readme.txt", false, false},
-        SelectionCase{"readme.txt", "docs\\readme.txt", true, true},
-        // A wildcard mask without a folder selects in every folder, also for extraction.
-        SelectionCase{"*.txt", "docs\\sub\\b.txt", false, true},
-        // Folder prefixes with wildcards, not necessarily at a backslash.
-        SelectionCase{"docs\\*.txt", "docs\\a.txt", false, true},
-        SelectionCase{"docs\\*.txt", "docs\\sub\\b.txt", false, true},
-        SelectionCase{"docs\\*.txt", "docs2\\c.txt", false, true},
-        SelectionCase{"docs\\*.txt", "a.txt", false, false},
-        // Without wildcards the folders must be equal, in any case.
-        SelectionCase{"docs\\a.txt", "DOCS\\A.TXT", false, true},
-        SelectionCase{"docs\\a.txt", "docs\\sub\\a.txt", false, false},
-        SelectionCase{"C:docs\\*.txt", "docs\\a.txt", false, true},
-        SelectionCase{"\\docs\\*.txt", "docs\\a.txt", false, false},
-        // A star in the folder part is a plain character.
-        SelectionCase{"d*\\a.txt", "docs\\a.txt", false, false},
-        SelectionCase{"d*\\a.txt", "d*x\\a.txt", false, true},
-        // A forward slash does not separate.
-        SelectionCase{"docs/*.txt", "docs\\a.txt", false, false},
-        SelectionCase{"", "", false, true}, SelectionCase{"", "a", false, false}));
+INSTANTIATE_TEST_SUITE_P(Cases, SelectionTest,
+                         testing::Values(
+                             // Extraction takes a plain name at the top level only; the listing anywhere.
+                             SelectionCase{"readme.txt", "readme.txt", false, true},
+                             SelectionCase{"readme.txt", "docs\\readme.txt", false, false},
+                             SelectionCase{"readme.txt", "docs\\readme.txt", true, true},
+                             // A wildcard mask without a folder selects in every folder, also for extraction.
+                             SelectionCase{"*.txt", "docs\\sub\\b.txt", false, true},
+                             // Folder prefixes with wildcards, not necessarily at a backslash.
+                             SelectionCase{"docs\\*.txt", "docs\\a.txt", false, true},
+                             SelectionCase{"docs\\*.txt", "docs\\sub\\b.txt", false, true},
+                             SelectionCase{"docs\\*.txt", "docs2\\c.txt", false, true},
+                             SelectionCase{"docs\\*.txt", "a.txt", false, false},
+                             // Without wildcards the folders must be equal, in any case.
+                             SelectionCase{"docs\\a.txt", "DOCS\\A.TXT", false, true},
+                             SelectionCase{"docs\\a.txt", "docs\\sub\\a.txt", false, false},
+                             SelectionCase{"C:docs\\*.txt", "docs\\a.txt", false, true},
+                             SelectionCase{"\\docs\\*.txt", "docs\\a.txt", false, false},
+                             // A star in the folder part is a plain character.
+                             SelectionCase{"d*\\a.txt", "docs\\a.txt", false, false},
+                             SelectionCase{"d*\\a.txt", "d*x\\a.txt", false, true},
+                             // A forward slash does not separate.
+                             SelectionCase{"docs/*.txt", "docs\\a.txt", false, false},
+                             SelectionCase{"", "", false, true}, SelectionCase{"", "a", false, false}));
 
 TEST(Selection, NoMasksSelectNothingAndAnyMaskMaySelect) {
   EXPECT_FALSE(match_selection({}, "a.txt", true));

@@ -95,7 +95,8 @@ ArchiveBuilder& ArchiveBuilder::file(const FileSpec& spec) {
   return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::block(uint8_t type, uint16_t flags, uint16_t header_size, uint32_t data_size) {
+ArchiveBuilder& ArchiveBuilder::block(uint8_t type, uint16_t flags, uint16_t header_size,
+                                      uint32_t data_size) {
   Bytes header;
   put16(header, 0xBEEF);  // other blocks' checks are never looked at
   header.push_back(type);

@@ -24,8 +24,8 @@ struct MainHeaderSpec {
 };
 
 struct FileSpec {
-  std::string name;      // stored exactly as given (use '\' or '/')
-  Bytes packed;          // the packed data written after the header
+  std::string name;  // stored exactly as given (use '\' or '/')
+  Bytes packed;      // the packed data written after the header
   uint32_t unpacked_size = 0;
   uint32_t file_crc = 0;
   uint16_t flags = 0x8000;
@@ -34,7 +34,7 @@ struct FileSpec {
   uint8_t unpack_version = 15;
   uint8_t method = '0';
   uint32_t attributes = 0x20;
-  Bytes extra;           // bytes between the name and the packed data
+  Bytes extra;                          // bytes between the name and the packed data
   std::optional<uint16_t> header_size;  // default 32 + name + extra
   std::optional<uint16_t> name_size;    // default the name's length
   std::optional<uint32_t> packed_size;  // default packed.size()

@@ -14,7 +14,7 @@ namespace {
 
 struct Line {
   std::string verb;
-  std::vector<std::string> words;          // words without '='
+  std::vector<std::string> words;           // words without '='
   std::map<std::string, std::string> keys;  // key=value words
   std::vector<std::string> flags;           // bare words of the form "badcrc"
 };
@@ -49,7 +49,8 @@ Bytes from_hex(const std::string& hex) {
     if (c != ' ' && c != ':') digits += c;
   }
   if (digits.size() % 2 != 0) throw std::runtime_error("odd hex string");
-  for (std::size_t i = 0; i < digits.size(); i += 2) out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
+  for (std::size_t i = 0; i < digits.size(); i += 2)
+    out.push_back(static_cast<uint8_t>(std::stoul(digits.substr(i, 2), nullptr, 16)));
   return out;
 }
 
@@ -86,36 +87,54 @@ Bytes content_of(const Line& line) {
 
 uint32_t parse_date(const std::string& text) {
   int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi) != 5) throw std::runtime_error("bad date: " + text);
+  if (std::sscanf(text.c_str(), "%d-%d-%dT%d:%d", &y, &mo, &d, &h, &mi) != 5)
+    throw std::runtime_error("bad date: " + text);
   return dos_time(y, mo, d, h, mi);
 }
 
 void apply_fields(const Line& line, FileSpec& spec) {
   for (const auto& [key, value] : line.keys) {
     if (key == "text" || key == "hex" || key == "fill" || key == "from") continue;
-    if (key == "host") spec.host_os = static_cast<uint8_t>(number(value));
-    else if (key == "attr") spec.attributes = number(value);
-    else if (key == "time") spec.file_time = number(value);
-    else if (key == "date") spec.file_time = parse_date(value);
-    else if (key == "version") spec.unpack_version = static_cast<uint8_t>(number(value));
-    else if (key == "method") spec.method = value.size() == 1 ? static_cast<uint8_t>(value[0]) : static_cast<uint8_t>(number(value));
-    else if (key == "flags") spec.flags = static_cast<uint16_t>(number(value));
-    else if (key == "crc") spec.file_crc = number(value);
-    else if (key == "unpacked") spec.unpacked_size = number(value);
-    else if (key == "packed") spec.packed_size = number(value);
-    else if (key == "headersize") spec.header_size = static_cast<uint16_t>(number(value));
-    else if (key == "namesize") spec.name_size = static_cast<uint16_t>(number(value));
-    else if (key == "extra") spec.extra.assign(number(value), 0);
-    else throw std::runtime_error("unknown field: " + key);
+    if (key == "host")
+      spec.host_os = static_cast<uint8_t>(number(value));
+    else if (key == "attr")
+      spec.attributes = number(value);
+    else if (key == "time")
+      spec.file_time = number(value);
+    else if (key == "date")
+      spec.file_time = parse_date(value);
+    else if (key == "version")
+      spec.unpack_version = static_cast<uint8_t>(number(value));
+    else if (key == "method")
+      spec.method = value.size() == 1 ? static_cast<uint8_t>(value[0]) : static_cast<uint8_t>(number(value));
+    else if (key == "flags")
+      spec.flags = static_cast<uint16_t>(number(value));
+    else if (key == "crc")
+      spec.file_crc = number(value);
+    else if (key == "unpacked")
+      spec.unpacked_size = number(value);
+    else if (key == "packed")
+      spec.packed_size = number(value);
+    else if (key == "headersize")
+      spec.header_size = static_cast<uint16_t>(number(value));
+    else if (key == "namesize")
+      spec.name_size = static_cast<uint16_t>(number(value));
+    else if (key == "extra")
+      spec.extra.assign(number(value), 0);
+    else
+      throw std::runtime_error("unknown field: " + key);
   }
   if (has(line, "badcrc")) spec.bad_crc = true;
 }
 
 MainHeaderSpec main_spec(const Line& line) {
   MainHeaderSpec spec;
-  if (auto it = line.keys.find("flags"); it != line.keys.end()) spec.flags = static_cast<uint16_t>(number(it->second));
-  if (auto it = line.keys.find("size"); it != line.keys.end()) spec.header_size = static_cast<uint16_t>(number(it->second));
-  if (auto it = line.keys.find("type"); it != line.keys.end()) spec.header_type = static_cast<uint8_t>(number(it->second));
+  if (auto it = line.keys.find("flags"); it != line.keys.end())
+    spec.flags = static_cast<uint16_t>(number(it->second));
+  if (auto it = line.keys.find("size"); it != line.keys.end())
+    spec.header_size = static_cast<uint16_t>(number(it->second));
+  if (auto it = line.keys.find("type"); it != line.keys.end())
+    spec.header_type = static_cast<uint8_t>(number(it->second));
   spec.bad_crc = has(line, "badcrc");
   return spec;
 }
@@ -130,13 +149,17 @@ std::string unescape(const std::string& text) {
       continue;
     }
     const char c = text[++i];
-    if (c == 'n') out += '\n';
-    else if (c == 't') out += '\t';
-    else if (c == 's') out += ' ';
+    if (c == 'n')
+      out += '\n';
+    else if (c == 't')
+      out += '\t';
+    else if (c == 's')
+      out += ' ';
     else if (c == 'x' && i + 2 < text.size()) {
       out += static_cast<char>(std::stoul(text.substr(i + 1, 2), nullptr, 16));
       i += 2;
-    } else out += c;  // "\\" and any other escaped character stand for themselves
+    } else
+      out += c;  // "\\" and any other escaped character stand for themselves
   }
   return out;
 }

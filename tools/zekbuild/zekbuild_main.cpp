@@ -11,7 +11,8 @@
 
 int main(int argc, char** argv) {
   if (argc < 2) {
-    std::fprintf(stderr, "usage: zekbuild OUT [RECIPE-LINE...]   (recipe on stdin when no lines are given)\n");
+    std::fprintf(stderr,
+                 "usage: zekbuild OUT [RECIPE-LINE...]   (recipe on stdin when no lines are given)\n");
     return 2;
   }
   std::vector<std::string> lines;
