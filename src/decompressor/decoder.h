@@ -1,0 +1,75 @@
+// The decoder of one file: the work-area regions, the two callbacks and the
+// per-file variables, in one struct that every stage of decoding works on.
+//
+// The adaptive state that outlives a file (rank lists, averages, match
+// history, flushed_pos) stays in the work area's DecoderState; everything
+// here is set up afresh for each file.  The stages live in their own headers:
+// bit_input.h, window_output.h, flag_bits.h, literal_decoder.h,
+// short_match_decoder.h and long_match_decoder.h.
+#pragma once
+
+#include <cstdint>
+
+#include "decompressor/code_sets.h"
+#include "decompressor/decoder_state.h"
+#include "decompressor/decompress.h"
+#include "decompressor/work_area.h"
+
+namespace dezek {
+
+// One code set as the decoders use it: index `lookup` with the next 16 input
+// bits shifted right by `shift` (16 minus the set's prefix width) to get the
+// symbol modulo 256, then `lengths` gives how many bits its code took.
+struct CodeTable {
+  const uint8_t* lookup = nullptr;
+  const uint8_t* lengths = nullptr;
+  unsigned shift = 0;
+};
+
+struct Decoder {
+  // Regions of the work area and the tables, recorded once per call.
+  uint8_t* window = nullptr;
+  DecoderState* state = nullptr;
+  uint8_t* input = nullptr;
+  CodeTable codes[CODE_SET_COUNT];
+  const ReadCallback* read = nullptr;
+  const WriteCallback* write = nullptr;
+
+  // Input cursor: the next bit is bit `bit_pos` (0 = most significant) of
+  // input[in_pos].  `input_valid` counts the leading InputBuffer bytes that
+  // hold packed data; past them the buffer only replays stale bytes.
+  unsigned bit_pos = 0;
+  uint16_t in_pos = 0;
+  uint32_t input_valid = 0;
+
+  // Flag bits not yet used, the next one in bit 7.
+  uint8_t flag_byte = 0;
+  int flag_bits_left = 0;
+
+  // Repeat codes (short-match code 9) since the last other short match.
+  unsigned short_repeat_state = 0;
+
+  // Next window position written; wraps at 16 bits.
+  uint16_t window_pos = 0;
+
+  // Unpacked bytes still due, less one: decoding runs while it is 0 or more.
+  // Signed 64-bit, so a stored size of 2 GiB or more is not mistaken for an
+  // empty file.
+  int64_t dest_remaining = 0;
+};
+
+// Records the regions of `area` (whose tables must be built) and the
+// callbacks; the callbacks must outlive the decoder's use.
+void attach_decoder(Decoder& d, WorkArea& area, const ReadCallback& read, const WriteCallback& write);
+
+// Start of a file: a fresh start (adaptive state reset, window zeroed,
+// window_pos 0) or a continuation (state and window kept, window_pos picks
+// up at flushed_pos).  Either way the input cursor, the flag bits, the
+// repeat state and literal mode start over.
+void start_file(Decoder& d, bool continue_solid);
+
+// The decoding loop, from the first refill to the final flush; `d` has been
+// attached and started and dest_remaining set.  Returns a DecodeResult.
+int decode_tokens(Decoder& d);
+
+}  // namespace dezek

@@ -1,0 +1,129 @@
+/*
+ * decompress.cpp - the unpack-15 decoder: entry point and decoding loop
+ *
+ * The format is LZ77 over a 64 KiB circular window.  Every token is a
+ * literal, a short match or a long match, told apart by one or two flag
+ * bits.  Nothing in the stream is a transmitted code: literal ranks, lengths,
+ * distance ranks, flag bytes and short distances are all read through twelve
+ * fixed prefix codes (code_sets.h).  What adapts is how values map to
+ * symbols: literals, distance high parts and flag bytes are coded by their
+ * rank in weight-ordered lists that move each used value up, and decaying
+ * averages of recent ranks and lengths switch between code sets built for
+ * good and for poor prediction.  All of that state is in DecoderState,
+ * which a solid archive carries from file to file; the per-file cursor
+ * lives in Decoder (decoder.h).
+ *
+ * Each token's decoder has its own header (literal_decoder.h,
+ * short_match_decoder.h, long_match_decoder.h), on top of the bit input
+ * (bit_input.h), the window output (window_output.h) and the flag bits
+ * (flag_bits.h).  This file runs them: one pass of the loop per token.
+ *
+ * Why it is fast:
+ *
+ *   - Every code is one table access.  The prefix width of each set (8, 10
+ *     or 12 bits) covers its longest code, so the next 16 input bits shifted
+ *     right index a byte table that gives the symbol, and a per-symbol length
+ *     array says how far to advance.  There are no second-level tables, no
+ *     bit-by-bit tree walks and no code-length checks.
+ *
+ *   - There is no bit buffer to refill.  A peek assembles three input bytes
+ *     and shifts away the bits already used; consuming bits only moves the
+ *     byte/bit cursor.  The loop refills the InputBuffer before a token once
+ *     12 or fewer bytes are left, and no token takes more than 46 bits
+ *     (flag byte code included), so nothing inside a token checks for the
+ *     end of the input.
+ *
+ *   - The window is the output buffer.  Bytes are decoded straight into it
+ *     and handed to the write callback only when fewer than 272 positions
+ *     are free (more than the longest token writes) or the file ends: about
+ *     one callback per 64 KiB, and one per 8 KiB of input on the read side.
+ *     Those two std::function calls are the only indirect calls.
+ *
+ *   - The token decoders are inline, so the whole loop compiles into one
+ *     function with no call per token; only refill, flush and the rare
+ *     renormalisation of a rank list are out of line.  The loop runs on a
+ *     private copy of the Decoder that no pointer can reach, so the input
+ *     cursor and window position can stay in registers even though every
+ *     decoded byte is stored through a byte pointer (which may alias
+ *     anything the compiler cannot rule out).
+ *
+ *   - Adapting is cheap.  A rank list keeps, for each weight, the first
+ *     rank holding it, so promoting a value is one swap of two 16-bit
+ *     entries (value and weight share an entry); the averages are an add,
+ *     a shift and a subtract.
+ *
+ *   - Match copies that wrap neither source nor target and whose ends lie
+ *     at least 8 bytes apart go in 8-byte chunks, which see exactly the
+ *     bytes a byte-by-byte copy would; only close overlaps (runs) and copies
+ *     across the wrap point go byte by byte.
+ *
+ * Damaged input: every bit pattern decodes to something, and past the end
+ * of the packed data the InputBuffer keeps replaying stale bytes, some of
+ * which may decode to tokens that write nothing.  So the loop counts the
+ * valid bytes in the buffer and stops with DECODE_OVERRUN once the cursor
+ * has passed them.  An intact stream never reads past its own packed data,
+ * so this only cuts off damaged ones, and every token consumes at least one
+ * bit: the work per file is bounded by its packed bits plus its unpacked
+ * bytes.  The count of bytes still due is 64-bit, because the stored size is
+ * an unsigned 32-bit number.
+ */
+#include "decompressor/decompress.h"
+
+#include "decompressor/bit_input.h"
+#include "decompressor/decoder.h"
+#include "decompressor/flag_bits.h"
+#include "decompressor/literal_decoder.h"
+#include "decompressor/long_match_decoder.h"
+#include "decompressor/short_match_decoder.h"
+#include "decompressor/window_output.h"
+
+namespace dezek {
+
+int decode_tokens(Decoder& caller) {
+  // A private copy for the hot loop (see the top of this file); the
+  // out-of-line refill and flush get the caller's struct, synced around them.
+  Decoder d = caller;
+  const auto refill = [&] {
+    caller = d;
+    const int result = refill_input(caller, false);
+    d = caller;
+    return result;
+  };
+  const auto flush = [&] {
+    caller = d;
+    const int result = flush_window(caller);
+    d = caller;
+    return result;
+  };
+
+  if (refill_input(caller, true) == -1) return DECODE_FAILED;
+  d = caller;
+  // Every file's packed data begins with a flag byte code.
+  read_flag_byte(d);
+  d.flag_bits_left = 8;
+
+  while (d.dest_remaining >= 0) {
+    if (input_overrun(d)) return flush() == -1 ? DECODE_FAILED : DECODE_OVERRUN;
+    if (d.in_pos >= REFILL_THRESHOLD && refill() == -1) return DECODE_FAILED;
+    if (window_nearly_full(d) && flush() == -1) return DECODE_FAILED;
+    switch (next_token_kind(d)) {
+      case TokenKind::LITERAL: decode_literal(d); break;
+      case TokenKind::SHORT_MATCH: decode_short_match(d); break;
+      case TokenKind::LONG_MATCH: decode_long_match(d); break;
+    }
+  }
+  // Always, even when nothing waits (the callback then sees a count of 0).
+  return flush() == -1 ? DECODE_FAILED : DECODE_OK;
+}
+
+int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
+                    const WriteCallback& write, bool continue_solid) {
+  Decoder d;
+  attach_decoder(d, area, read, write);
+  start_file(d, continue_solid);
+  d.dest_remaining = int64_t{unpacked_size} - 1;
+  if (d.dest_remaining < 0) return DECODE_OK;  // empty: no input read, nothing written
+  return decode_tokens(d);
+}
+
+}  // namespace dezek

@@ -1,0 +1,66 @@
+// Window output: decoded bytes go into the 64 KiB circular window, and the
+// window is handed to the write callback in large blocks.
+//
+// Every window position is a 16-bit number, so source and target of a match
+// wrap at 65536 on their own.  A match copies as if byte by byte: when the
+// distance is shorter than the length, bytes just written are copied again,
+// which is how runs are coded.
+#pragma once
+
+#include <cstdint>
+#include <cstring>
+
+#include "decompressor/decoder.h"
+
+namespace dezek {
+
+// The window is flushed before a token once fewer bytes than this are free,
+// more than the longest token writes (266 bytes).
+constexpr unsigned FLUSH_MARGIN = 272;
+
+// Writes one literal byte.
+inline void put_byte(Decoder& d, uint8_t byte) {
+  d.window[d.window_pos] = byte;
+  d.window_pos = static_cast<uint16_t>(d.window_pos + 1);
+  d.dest_remaining -= 1;
+}
+
+// Writes `length` bytes copied from `distance` bytes back.
+inline void copy_match(Decoder& d, uint16_t distance, uint16_t length) {
+  d.dest_remaining -= length;
+  uint8_t* const window = d.window;
+  const unsigned dst = d.window_pos;
+  const unsigned src = (dst - distance) & 0xFFFF;
+  d.window_pos = static_cast<uint16_t>(dst + length);
+
+  if (distance == 0) return;  // every byte copied onto itself, wrapping or not
+
+  if (dst + length <= WINDOW_SIZE && src + length <= WINDOW_SIZE && distance >= 8 &&
+      distance <= WINDOW_SIZE - 8) {
+    // Neither range wraps and source and target are at least 8 bytes apart
+    // (either way round), so 8-byte chunks see exactly the bytes that the
+    // byte loop would: a chunk never reads what the same chunk writes; a
+    // source behind the target reads only bytes already final, and one
+    // ahead of it (across the wrap point) only bytes not yet written.
+    // Matches are short, so this beats a call to memmove.
+    unsigned i = 0;
+    for (; i + 8 <= length; i += 8) std::memcpy(window + dst + i, window + src + i, 8);
+    for (; i < length; ++i) window[dst + i] = window[src + i];
+    return;
+  }
+  for (unsigned i = 0; i < length; ++i) window[(dst + i) & 0xFFFF] = window[(src + i) & 0xFFFF];
+}
+
+// True when the bytes waiting for the write callback leave fewer than
+// FLUSH_MARGIN positions free (window_pos == flushed_pos means none wait).
+inline bool window_nearly_full(const Decoder& d) {
+  const uint16_t flushed = d.state->flushed_pos;
+  return ((flushed - d.window_pos) & 0xFFFF) < FLUSH_MARGIN && d.window_pos != flushed;
+}
+
+// Hands the bytes from flushed_pos up to window_pos to the write callback,
+// in two calls when they run over the end of the window.  Returns -1, with
+// flushed_pos unchanged, as soon as a call fails; else 0.
+int flush_window(Decoder& d);
+
+}  // namespace dezek

@@ -1,0 +1,102 @@
+// Encoder for the unpack-15 bit stream.
+//
+// pack() turns one file's bytes into packed data that decompress_file turns
+// back into exactly those bytes.  The stream has no side channel: every code
+// the decoder reads is chosen by adaptive state (rank lists, decaying
+// averages, weights, a short-table flag, literal mode) that the decoder
+// updates as it goes.  The encoder therefore carries an exact copy of that
+// state, the DecoderState the decoder will hold, and after every token runs
+// the same updates the decoder runs, in the same order.  A token is only
+// ever chosen from those that are legal in the modelled state.
+//
+// PackerState is the model between files.  A fresh start resets it the way
+// the decoder resets itself; a continuation keeps it, so that the files of a
+// solid archive are packed against the state and window the previous file
+// left behind.
+//
+// Two token policies share the same model and bit writer:
+//   real    a greedy, lazily-evaluated LZ77 parse over hash chains that
+//           prices every legal coding of a match with the current code sets.
+//   varied  a seeded random walk over every legal token that reproduces the
+//           data, with phases that steer the averages and weights so that
+//           all code sets and token kinds occur.  Its output is often larger
+//           than its input; it exists to exercise decoders.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "decompressor/code_sets.h"
+#include "decompressor/decoder_state.h"
+
+namespace dezek {
+
+enum class PackMode { real, varied };
+
+struct PackOptions {
+  PackMode mode = PackMode::real;
+  // Seed of the varied policy; the same seed and input give the same output.
+  uint64_t seed = 1;
+  // Hash-chain candidates examined per position (real mode).
+  unsigned max_chain = 48;
+};
+
+// What a pack() call used, added to whatever the record already holds, so
+// that one record can sum a whole solid sequence.
+struct PackStats {
+  uint64_t codes[CODE_SET_COUNT] = {};  // codes written from each set, for any purpose
+
+  uint64_t literals = 0;               // bytes written as literals, in and out of literal mode
+  uint64_t literal_sets[5] = {};       // literals read with H2..H6
+  uint64_t literal_flag_one_bit = 0;   // literal named by the one-bit flag code
+  uint64_t literal_flag_two_bits = 0;  // literal named by 01
+  uint64_t literal_mode_entries = 0;
+  uint64_t literal_mode_literals = 0;
+  uint64_t literal_mode_rank255 = 0;  // symbol 256 in literal mode
+  uint64_t literal_mode_exits = 0;    // escape followed by 1
+  uint64_t escape_matches = 0;        // escape followed by 0: a 3 or 4 byte match
+
+  uint64_t short_codes[15] = {};  // short-match length codes 0..14 (code 10 without toggles)
+  uint64_t short_sets[4] = {};    // length codes read with S0..S3
+  uint64_t table_toggles = 0;     // code 10 with H0 symbol 255
+  uint64_t repeat_bits_one = 0;   // repeat bit 1: the last match again
+  uint64_t repeat_bits_zero = 0;
+
+  uint64_t long_matches = 0;
+  uint64_t long_flag_one_bit = 0;
+  uint64_t long_flag_two_bits = 0;
+  uint64_t long_length_u8 = 0;     // length symbol as a U8 code
+  uint64_t long_length_plain = 0;  // eight 0 bits and the symbol
+  uint64_t long_length_h0 = 0;
+  uint64_t long_length_h1 = 0;
+  uint64_t long_distance_sets[3] = {};  // distance ranks read with H2..H4
+  uint64_t long_with_near_bonus = 0;    // length_bonus_distance 0x2001 on entry
+  uint64_t long_with_far_bonus = 0;     // length_bonus_distance 0x7F00 on entry
+  uint64_t far_bonus_by_bias = 0;       // 0x7F00 chosen because long_match_bias was above 176
+
+  uint64_t renormalisations[3] = {};  // literal, distance and flag rank lists
+  uint64_t flag_bytes = 0;
+  uint64_t window_wraps = 0;  // matches whose source or target runs over position 65535
+
+  PackStats& operator+=(const PackStats& other);
+};
+
+// The decoder's adaptive state and window as they will stand after the last
+// packed file, ready for the next file of a solid archive.
+struct PackerState {
+  DecoderState model;
+  std::vector<uint8_t> window;  // 65536 bytes
+
+  // As after a fresh start on an empty file.
+  PackerState();
+};
+
+// Packs `data` as one file.  With continue_solid the file continues the
+// stream of the previous pack() on the same state, as decompress_file does
+// with its continue_solid argument; otherwise both sides start afresh.
+// An empty file yields no bytes (the decoder reads none).
+std::vector<uint8_t> pack(PackerState& state, std::span<const uint8_t> data, const PackOptions& options,
+                          bool continue_solid, PackStats* stats = nullptr);
+
+}  // namespace dezek

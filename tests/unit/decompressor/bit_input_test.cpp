@@ -1,0 +1,149 @@
+#include "decompressor/bit_input.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace dezek::test {
+namespace {
+
+class BitInputTest : public DecoderTest {};
+
+TEST_F(BitInputTest, PeekTakesSixteenBitsAcrossBytesMostSignificantFirst) {
+  load_bytes({0xA5, 0x3C, 0x0F});
+  const std::string stream = "101001010011110000001111";
+  for (unsigned bit_pos = 0; bit_pos < 8; ++bit_pos) {
+    d_.bit_pos = bit_pos;
+    EXPECT_EQ(peek_bits(d_), std::stoul(stream.substr(bit_pos, 16), nullptr, 2)) << bit_pos;
+  }
+  d_.bit_pos = 3;
+  EXPECT_EQ(peek_bits(d_), 0x29E0);
+  EXPECT_EQ(d_.in_pos, 0);  // a peek consumes nothing
+}
+
+TEST_F(BitInputTest, SkipMovesTheCursorByBits) {
+  struct Case {
+    uint16_t in_pos;
+    unsigned bit_pos, n;
+    uint16_t new_in_pos;
+    unsigned new_bit_pos;
+  };
+  const Case cases[] = {{0, 3, 13, 2, 0}, {0, 0, 0, 0, 0}, {5, 7, 1, 6, 0},
+                        {0, 7, 16, 2, 7}, {1, 2, 5, 1, 7}, {8000, 1, 15, 8002, 0}};
+  for (const Case& c : cases) {
+    d_.in_pos = c.in_pos;
+    d_.bit_pos = c.bit_pos;
+    skip_bits(d_, c.n);
+    EXPECT_EQ(d_.in_pos, c.new_in_pos) << c.in_pos << "/" << c.bit_pos << " +" << c.n;
+    EXPECT_EQ(d_.bit_pos, c.new_bit_pos) << c.in_pos << "/" << c.bit_pos << " +" << c.n;
+  }
+}
+
+TEST_F(BitInputTest, ReadBitsConsumesWhatItReturns) {
+  load_bits("101 0000000011111111 1 0110110");
+  EXPECT_EQ(read_bits(d_, 3), 5u);
+  EXPECT_EQ(read_bits(d_, 16), 0x00FFu);
+  EXPECT_EQ(read_bits(d_, 1), 1u);
+  EXPECT_EQ(read_bits(d_, 7), 0x36u);
+  EXPECT_EQ(bits_consumed(), 27u);
+}
+
+TEST_F(BitInputTest, ReadCodeConsumesTheLengthOfTheTableSymbol) {
+  // H2: twelve 1 bits are symbol 256, read back as 0 with symbol 0's length.
+  load_bits("111111111111 0000");
+  EXPECT_EQ(read_code(d_, H2), 0u);
+  EXPECT_EQ(bits_consumed(), 4u);
+  load_bits("1011");
+  EXPECT_EQ(read_code(d_, S0), 1u);
+  EXPECT_EQ(bits_consumed(), 3u);
+}
+
+TEST_F(BitInputTest, FirstFillAsksForTheWholeBuffer) {
+  std::vector<std::pair<const uint8_t*, uint16_t>> calls;
+  read_ = [&](uint8_t* buffer, uint16_t count) {
+    calls.emplace_back(buffer, count);
+    std::memset(buffer, 0x5A, count);
+    return int{count};
+  };
+  d_.bit_pos = 0;
+  ASSERT_EQ(refill_input(d_, true), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, area_.input);
+  EXPECT_EQ(calls[0].second, 8192);
+  EXPECT_EQ(d_.in_pos, 0);
+  EXPECT_EQ(d_.input_valid, 8192u);
+}
+
+TEST_F(BitInputTest, RefillKeepsTheUnreadTailAndTheBitPosition) {
+  for (unsigned i = 0; i < INPUT_BUFFER_SIZE; ++i) area_.input[i] = static_cast<uint8_t>(i * 7);
+  d_.input_valid = 8192;
+  d_.in_pos = 8185;
+  d_.bit_pos = 5;
+  const uint16_t peeked_before = peek_bits(d_);
+  std::vector<uint8_t> tail(area_.input + 8185, area_.input + 8192);
+  std::vector<std::pair<const uint8_t*, uint16_t>> calls;
+  read_ = [&](uint8_t* buffer, uint16_t count) {
+    calls.emplace_back(buffer, count);
+    std::memset(buffer, 0xEE, count);
+    return int{count};
+  };
+  ASSERT_EQ(refill_input(d_, false), 0);
+  ASSERT_EQ(calls.size(), 1u);
+  EXPECT_EQ(calls[0].first, area_.input + 7);
+  EXPECT_EQ(calls[0].second, 8185);
+  EXPECT_EQ(std::vector<uint8_t>(area_.input, area_.input + 7), tail);
+  EXPECT_EQ(area_.input[7], 0xEE);
+  EXPECT_EQ(d_.in_pos, 0);
+  EXPECT_EQ(d_.bit_pos, 5u);
+  EXPECT_EQ(peek_bits(d_), peeked_before);
+  EXPECT_EQ(d_.input_valid, 8192u);
+}
+
+TEST_F(BitInputTest, ShortReadLeavesEarlierBytesAndCountsOnlyDeliveredOnes) {
+  for (unsigned i = 0; i < INPUT_BUFFER_SIZE; ++i) area_.input[i] = 0x33;
+  d_.input_valid = 8192;
+  d_.in_pos = 8180;
+  read_ = [](uint8_t* buffer, uint16_t) {
+    buffer[0] = 0x99;
+    return 1;
+  };
+  ASSERT_EQ(refill_input(d_, false), 0);  // fewer bytes than asked is no error
+  EXPECT_EQ(area_.input[12], 0x99);
+  EXPECT_EQ(area_.input[13], 0x33);
+  EXPECT_EQ(area_.input[8191], 0x33);
+  EXPECT_EQ(d_.input_valid, 13u);
+
+  // Once short, later deliveries land behind stale bytes and do not count.
+  d_.in_pos = 8180;
+  ASSERT_EQ(refill_input(d_, false), 0);
+  EXPECT_EQ(d_.input_valid, 0u);
+}
+
+TEST_F(BitInputTest, ReadFailureIsReported) {
+  read_ = [](uint8_t*, uint16_t) { return -1; };
+  EXPECT_EQ(refill_input(d_, true), -1);
+  d_.in_pos = 8190;
+  EXPECT_EQ(refill_input(d_, false), -1);
+}
+
+TEST_F(BitInputTest, OverrunMeansConsumedPastTheValidBytes) {
+  load_bytes(std::vector<uint8_t>(100, 0));
+  struct Case {
+    uint16_t in_pos;
+    unsigned bit_pos;
+    bool overrun;
+  };
+  const Case cases[] = {{99, 7, false}, {100, 0, false}, {100, 1, true}, {101, 0, true}};
+  for (const Case& c : cases) {
+    d_.in_pos = c.in_pos;
+    d_.bit_pos = c.bit_pos;
+    EXPECT_EQ(input_overrun(d_), c.overrun) << c.in_pos << "/" << c.bit_pos;
+  }
+}
+
+}  // namespace
+}  // namespace dezek::test

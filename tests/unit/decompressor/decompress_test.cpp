@@ -1,0 +1,364 @@
+#include "decompressor/decompress.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "test_support.h"
+
+namespace dezek::test {
+namespace {
+
+// Runs decompress_file over one work area, feeding packed bytes in full
+// requests and recording every callback call.
+class DecompressTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() { build_code_lists(); }
+  void SetUp() override {
+    area_ = allocate_work_area();
+    ASSERT_NE(area_.base, nullptr);
+    build_decode_tables(*area_.tables);
+  }
+  void TearDown() override { release_work_area(area_); }
+
+  struct Write {
+    std::size_t offset;  // in the window
+    uint16_t count;
+  };
+
+  int run(const std::vector<uint8_t>& packed, uint32_t unpacked_size, bool continue_solid = false) {
+    packed_ = packed;
+    read_from_ = 0;
+    reads_.clear();
+    writes_.clear();
+    output_.clear();
+    return decompress_file(area_, unpacked_size, read_, write_, continue_solid);
+  }
+
+  WorkArea area_{};
+  std::vector<uint8_t> packed_;
+  std::size_t read_from_ = 0;
+  int read_result_override_ = 0;  // -1: fail the read numbered read_fail_at_
+  std::size_t read_fail_at_ = 0;
+  int write_result_ = 0;
+  std::vector<uint16_t> reads_;
+  std::vector<Write> writes_;
+  std::string output_;
+
+  ReadCallback read_ = [this](uint8_t* buffer, uint16_t count) {
+    reads_.push_back(count);
+    if (read_result_override_ == -1 && reads_.size() == read_fail_at_) return -1;
+    const std::size_t n = std::min<std::size_t>(count, packed_.size() - read_from_);
+    if (n != 0) std::memcpy(buffer, packed_.data() + read_from_, n);
+    read_from_ += n;
+    return static_cast<int>(n);
+  };
+  WriteCallback write_ = [this](const uint8_t* buffer, uint16_t count) {
+    writes_.push_back(Write{static_cast<std::size_t>(buffer - area_.window), count});
+    output_.append(reinterpret_cast<const char*>(buffer), count);
+    return write_result_;
+  };
+};
+
+// Appends a match to `text` as a byte-by-byte copy.
+void append_match(std::string& text, std::size_t distance, std::size_t length) {
+  for (std::size_t i = 0; i < length; ++i) text += text[text.size() - distance];
+}
+
+// 'x' once and then 10-byte repeats of it: a literal, a short match of
+// length 10 at distance 1, two repeat codes, then repeat bits.
+std::vector<uint8_t> x_run(unsigned ten_byte_tokens, bool first_a_five = false) {
+  StreamBuilder b;
+  b.flags("1");
+  b.code(H3, 'x');
+  if (first_a_five) {
+    b.flags("00");
+    b.code(S0, 3);  // length 5
+    b.code(H4, 0);  // distance 1
+  }
+  b.flags("00");
+  b.code(S0, 8);  // length 10
+  b.code(H4, 0);
+  for (unsigned i = 1; i < ten_byte_tokens; ++i) {
+    b.flags("00");
+    b.bits(i <= 2 ? code_string(S0, 9) : "1");
+  }
+  return b.finish();
+}
+
+TEST_F(DecompressTest, EmptyFileCallsNothingButStillResets) {
+  std::memset(area_.state, 0x5C, sizeof(DecoderState));
+  std::memset(area_.window, 0x5C, WINDOW_SIZE);
+  EXPECT_EQ(run({}, 0), DECODE_OK);
+  EXPECT_TRUE(reads_.empty());
+  EXPECT_TRUE(writes_.empty());
+  EXPECT_EQ(area_.state->literal_rank_avg, 0x3500);
+  EXPECT_EQ(area_.state->flushed_pos, 0);
+  EXPECT_TRUE(std::all_of(area_.window, area_.window + WINDOW_SIZE, [](uint8_t b) { return b == 0; }));
+}
+
+TEST_F(DecompressTest, EmptyContinuationKeepsStateButLeavesLiteralMode) {
+  reset_decoder_state(*area_.state);
+  area_.state->literal_rank_avg = 0x1234;
+  area_.state->literal_mode = 1;
+  area_.window[7] = 0x77;
+  EXPECT_EQ(run({}, 0, true), DECODE_OK);
+  EXPECT_TRUE(reads_.empty());
+  EXPECT_EQ(area_.state->literal_rank_avg, 0x1234);
+  EXPECT_EQ(area_.state->literal_mode, 0);
+  EXPECT_EQ(area_.window[7], 0x77);
+}
+
+TEST_F(DecompressTest, OneByteFile) {
+  StreamBuilder b;
+  b.flags("1");  // a literal: both weights start at 128
+  b.code(H3, 'A');
+  EXPECT_EQ(run(b.finish(), 1), DECODE_OK);
+  EXPECT_EQ(reads_, std::vector<uint16_t>{8192});
+  ASSERT_EQ(writes_.size(), 1u);
+  EXPECT_EQ(writes_[0].offset, 0u);
+  EXPECT_EQ(output_, "A");
+  EXPECT_EQ(area_.state->flushed_pos, 1);
+}
+
+TEST_F(DecompressTest, StreamEndingExactlyOnAByteBoundaryIsWhole) {
+  BitWriter bits;
+  bits.put_code(H4, 1);   // flag byte 0xFF
+  bits.put_code(H3, 80);  // 11 bits
+  ASSERT_EQ(bits.bit_count(), 16u);
+  EXPECT_EQ(run(bits.bytes(), 1), DECODE_OK);
+  EXPECT_EQ(output_, "P");
+}
+
+TEST_F(DecompressTest, EveryTokenKind) {
+  StreamBuilder b;
+  for (const char c : std::string("abcd")) {
+    b.flags("1");
+    b.literal_code(static_cast<uint8_t>(c));
+  }
+  b.flags("00");  // short match: code 1 (length 3) at list position 2 (distance 3)
+  b.code(S0, 1);
+  b.code(H4, 2);
+  b.flags("01");  // long match: U8 symbol 0 (length 3, +8 at distance <= 256), distance 0*128 + 5
+  b.code(U8, 0);
+  b.code(H2, 0);
+  b.value(5, 7);
+  b.flags("00");  // code 10: the most recent distance (5), H0 symbol 1 (length 3)
+  b.code(S0, 10);
+  b.code(H0, 1);
+  b.flags("1");
+  b.literal_code('!');
+  std::string expected = "abcd";
+  append_match(expected, 3, 3);
+  append_match(expected, 5, 11);
+  append_match(expected, 5, 3);
+  expected += "!";
+  EXPECT_EQ(run(b.finish(), static_cast<uint32_t>(expected.size())), DECODE_OK);
+  EXPECT_EQ(output_, expected);
+}
+
+TEST_F(DecompressTest, LiteralModeBeginsWhereAFlagByteEndsAfterSixteenLiterals) {
+  StreamBuilder b;
+  b.flags("1");
+  b.code(H3, 'A');
+  for (int i = 1; i < 24; ++i) {  // the 24th ends the third flag byte
+    b.flags("1");
+    b.code(H3, 0);
+  }
+  b.code(H3, 'B' + 1);                // literal mode: ranks are symbols less one
+  b.code(H3, 1);                      // 'A'
+  b.bits(code_string(H3, 0) + "00");  // escape match of length 3 ...
+  b.code(H4, 0);
+  b.value(2, 5);                     // ... at distance 2
+  b.bits(code_string(H3, 0) + "1");  // escape: back to flag bits
+  b.flags("1");
+  b.code(H3, 0);
+  const std::string expected = std::string(24, 'A') + "B" + "A" + "BAB" + "A";
+  EXPECT_EQ(run(b.finish(), static_cast<uint32_t>(expected.size())), DECODE_OK);
+  EXPECT_EQ(output_, expected);
+  EXPECT_EQ(area_.state->literal_mode, 0);
+}
+
+TEST_F(DecompressTest, FirstFlushComesWhenFewerThan272BytesAreFree) {
+  // Passes start at window positions 0, 1, 11, 21, ...; the first at 65265
+  // or more is 65271.  At the end 70001 mod 65536 = 4465.
+  EXPECT_EQ(run(x_run(7000), 70001), DECODE_OK);
+  ASSERT_EQ(writes_.size(), 3u);
+  EXPECT_EQ(writes_[0].offset, 0u);
+  EXPECT_EQ(writes_[0].count, 65271);
+  EXPECT_EQ(writes_[1].offset, 65271u);
+  EXPECT_EQ(writes_[1].count, 265);
+  EXPECT_EQ(writes_[2].offset, 0u);
+  EXPECT_EQ(writes_[2].count, 4465);
+  EXPECT_EQ(output_, std::string(70001, 'x'));
+}
+
+TEST_F(DecompressTest, OutputEndingAtPositionZeroEndsWithAnEmptyWrite) {
+  // 1 + 5 + 10 * 6553 = 65536 bytes; passes start at 6, 16, ..., 65266.
+  EXPECT_EQ(run(x_run(6553, true), 65536), DECODE_OK);
+  ASSERT_EQ(writes_.size(), 3u);
+  EXPECT_EQ(writes_[0].count, 65266);
+  EXPECT_EQ(writes_[1].offset, 65266u);
+  EXPECT_EQ(writes_[1].count, 270);
+  EXPECT_EQ(writes_[2].offset, 0u);
+  EXPECT_EQ(writes_[2].count, 0);
+  EXPECT_EQ(output_.size(), 65536u);
+  EXPECT_EQ(area_.state->flushed_pos, 0);
+}
+
+TEST_F(DecompressTest, ContinuationCarriesStateAndWindow) {
+  StreamBuilder first;
+  first.flags("1");
+  first.code(H3, 'x');
+  first.flags("00");
+  first.code(S0, 8);
+  first.code(H4, 0);
+  for (int i = 0; i < 99; ++i) {
+    first.flags("00");
+    first.bits(i < 2 ? code_string(S0, 9) : "1");
+  }
+  ASSERT_EQ(run(first.finish(), 1001), DECODE_OK);
+  ASSERT_EQ(area_.state->flushed_pos, 1001);
+
+  StreamBuilder second = first.next_file();
+  // The repeat state starts over, but the last match (10 at distance 1) is kept.
+  for (int i = 0; i < 7000; ++i) {
+    second.flags("00");
+    second.bits(i < 2 ? code_string(S0, 9) : "1");
+  }
+  EXPECT_EQ(run(second.finish(), 70000, true), DECODE_OK);
+  // Counted from 1001, the window is first more than 65264 bytes full at
+  // position 1001 + 65270 = 735 (after the wrap).
+  ASSERT_EQ(writes_.size(), 3u);
+  EXPECT_EQ(writes_[0].offset, 1001u);
+  EXPECT_EQ(writes_[0].count, 64535);
+  EXPECT_EQ(writes_[1].offset, 0u);
+  EXPECT_EQ(writes_[1].count, 735);
+  EXPECT_EQ(writes_[2].offset, 735u);
+  EXPECT_EQ(writes_[2].count, 4730);
+  EXPECT_EQ(output_, std::string(70000, 'x'));
+}
+
+TEST_F(DecompressTest, ContinuationKeepsTheLiteralRanks) {
+  StreamBuilder first;
+  first.flags("1");
+  first.code(H3, 'Q');
+  ASSERT_EQ(run(first.finish(), 1), DECODE_OK);
+  StreamBuilder second = first.next_file();
+  second.flags("1");
+  second.code(H3, 0);
+  EXPECT_EQ(run(second.finish(), 1, true), DECODE_OK);
+  EXPECT_EQ(output_, "Q");
+
+  StreamBuilder fresh;
+  fresh.flags("1");
+  fresh.code(H3, 0);
+  EXPECT_EQ(run(fresh.finish(), 1, false), DECODE_OK);  // rank 0 is byte 0 again
+  EXPECT_EQ(output_, std::string(1, '\0'));
+}
+
+TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
+  StreamBuilder b;
+  std::string expected;
+  // Per cycle: a new letter, a 2-byte match repeating it (code 0 keeps
+  // short_length_avg at 0, so S0 stays in use), two repeat codes and a
+  // varying number of repeat bits.
+  for (int cycle = 0; cycle < 3000; ++cycle) {
+    const auto c = static_cast<uint8_t>('a' + cycle % 26);
+    b.flags("1");
+    b.literal_code(c);
+    b.flags("00");
+    b.bits(cycle == 0 ? "" : "0");  // the repeat bit that ends the previous run
+    b.code(S0, 0);
+    b.code(H4, 0);
+    for (int i = 0; i < 2; ++i) {
+      b.flags("00");
+      b.code(S0, 9);
+    }
+    for (int i = 0; i < cycle % 23; ++i) {
+      b.flags("00");
+      b.bits("1");
+    }
+    expected += std::string(static_cast<std::size_t>(1 + 2 + 4 + 2 * (cycle % 23)), static_cast<char>(c));
+  }
+  const std::vector<uint8_t> packed = b.finish();
+  ASSERT_GT(packed.size(), 2u * INPUT_BUFFER_SIZE);
+  EXPECT_EQ(run(packed, static_cast<uint32_t>(expected.size())), DECODE_OK);
+  EXPECT_EQ(output_.size(), expected.size());
+  EXPECT_TRUE(output_ == expected);
+  ASSERT_GE(reads_.size(), 3u);
+  EXPECT_EQ(reads_[0], 8192);
+  for (std::size_t i = 1; i < reads_.size(); ++i) EXPECT_GE(reads_[i], REFILL_THRESHOLD);
+}
+
+TEST_F(DecompressTest, ReadFailureStopsDecoding) {
+  const std::vector<uint8_t> packed = x_run(30000);
+  ASSERT_GT(packed.size(), INPUT_BUFFER_SIZE);
+  read_result_override_ = -1;
+  for (const std::size_t failing_read : {1u, 2u}) {
+    read_fail_at_ = failing_read;
+    EXPECT_EQ(run(packed, 300001), DECODE_FAILED) << failing_read;
+    EXPECT_EQ(reads_.size(), failing_read);
+    if (failing_read == 1) {
+      EXPECT_TRUE(writes_.empty());
+    }
+  }
+}
+
+TEST_F(DecompressTest, WriteFailureStopsDecoding) {
+  write_result_ = -1;
+  EXPECT_EQ(run(x_run(7000), 70001), DECODE_FAILED);
+  EXPECT_EQ(writes_.size(), 1u);  // the first flush already fails
+}
+
+TEST_F(DecompressTest, FileOf2GiBOrMoreIsNotEmpty) {
+  StreamBuilder b;
+  b.flags("1");
+  b.code(H3, 'A');
+  const std::vector<uint8_t> packed = b.finish();
+  for (const uint32_t size : {0x80000000u, 0xFFFFFFFFu}) {
+    // The stream holds one byte, so decoding runs off its end.
+    EXPECT_EQ(run(packed, size), DECODE_OVERRUN) << size;
+    EXPECT_EQ(reads_.size(), 1u);
+    ASSERT_FALSE(output_.empty());
+    EXPECT_EQ(output_[0], 'A');
+  }
+}
+
+TEST_F(DecompressTest, NoPackedDataForANonEmptyFileIsAnOverrun) {
+  EXPECT_EQ(run({}, 100), DECODE_OVERRUN);
+  EXPECT_EQ(output_, "");
+}
+
+TEST_F(DecompressTest, RunningPastThePackedDataFlushesWhatWasDecoded) {
+  StreamBuilder b;
+  b.flags("1");
+  b.code(H3, 'A');
+  EXPECT_EQ(run(b.finish(), 1000), DECODE_OVERRUN);
+  ASSERT_FALSE(output_.empty());
+  EXPECT_LT(output_.size(), 1000u);
+  EXPECT_EQ(output_[0], 'A');
+}
+
+// Two repeat codes with nothing to repeat, then repeat bits for ever: all
+// 1 bits are flag byte 0x00 (H4's all-ones code reads back as rank 0) and
+// repeat bits, and no token writes a byte.  Stale bytes of 0xFF past the
+// packed data would keep this going without end.
+TEST_F(DecompressTest, StreamThatWouldNeverEndStopsAsOverrun) {
+  // 00000 (flag byte 0x00), 1100 and 1100 (code 9 twice), then 1 bits.
+  const std::vector<uint8_t> head = {0x06, 0x67};
+  for (const std::size_t delivered : {std::size_t{2}, std::size_t{3}, INPUT_BUFFER_SIZE}) {
+    std::vector<uint8_t> packed(delivered, 0xFF);
+    std::copy(head.begin(), head.end(), packed.begin());
+    std::memset(area_.input, 0xFF, INPUT_REGION_SIZE);  // what an earlier file left
+    EXPECT_EQ(run(packed, 1000), DECODE_OVERRUN) << delivered;
+    EXPECT_EQ(output_, "") << delivered;
+    EXPECT_LE(reads_.size(), 2u) << delivered;
+  }
+}
+
+}  // namespace
+}  // namespace dezek::test
