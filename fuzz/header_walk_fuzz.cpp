@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   ArchiveCursor cursor;
   cursor.archive_file = std::tmpfile();
   if (cursor.archive_file == nullptr) return 0;
-  std::fwrite(data, 1, size, cursor.archive_file);
+  if (size != 0) std::fwrite(data, 1, size, cursor.archive_file);
   std::rewind(cursor.archive_file);
   MainHeader main;
   FileHeader file;

@@ -32,7 +32,12 @@ int dispatch(Program& program) {
       std::printf("\n Command %c is not available in this version", program.settings.command);
       program.exit_status = EXIT_USAGE;
       break;
-    default: print_usage(); return program.settings.command == 0 ? EXIT_OK : EXIT_USAGE;
+    default:
+      // The usage ends the run at once, without the shutdown line break;
+      // the memory is still given back.
+      print_usage();
+      release_work_area(program.work);
+      return program.settings.command == 0 ? EXIT_OK : EXIT_USAGE;
   }
   shutdown(program, SHUTDOWN_RELEASE);
   return program.exit_status;

@@ -25,7 +25,7 @@ struct OpenArchive {
   FileHeader file;
   explicit OpenArchive(const Bytes& bytes) {
     cursor.archive_file = std::tmpfile();
-    std::fwrite(bytes.data(), 1, bytes.size(), cursor.archive_file);
+    if (!bytes.empty()) std::fwrite(bytes.data(), 1, bytes.size(), cursor.archive_file);
     std::rewind(cursor.archive_file);
   }
   ~OpenArchive() { close_file(cursor.archive_file); }
