@@ -73,9 +73,9 @@ int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::stri
 
 long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
   for (;;) {
-    const std::string previous_name = std::move(file.name);
+    std::string previous_name = std::move(file.name);
     file = FileHeader{};
-    file.name = previous_name;  // a result of 0 leaves the last name in place
+    file.name = std::move(previous_name);  // a result of 0 leaves the last name in place
 
     uint8_t buffer[FILE_HEADER_FIXED_SIZE] = {};
     const long n = read_or_fail(cursor.archive_file, buffer, sizeof buffer);

@@ -14,7 +14,7 @@ namespace {
 
 using builder::ArchiveBuilder;
 using builder::Bytes;
-using builder::FileSpec;
+using builder::FileEntry;
 using builder::stored_file;
 using builder::to_bytes;
 
@@ -90,13 +90,13 @@ TEST(MainHeader, ABrokenCheckIsReportedAndIgnored) {
 }
 
 TEST(FileHeader, ReadsFieldsNamePositionsAndEnd) {
-  FileSpec spec = stored_file("DOCS/README.TXT", to_bytes("hello"));
-  spec.extra = Bytes(3, 0xEE);
-  spec.unpack_version = 20;
-  spec.method = '3';
-  spec.flags = 0x8000 | FILE_FLAG_ENCRYPTED;
-  spec.attributes = 0x21;
-  const Bytes bytes = ArchiveBuilder{}.marker().main_header().file(spec).bytes;
+  FileEntry entry = stored_file("DOCS/README.TXT", to_bytes("hello"));
+  entry.extra = Bytes(3, 0xEE);
+  entry.unpack_version = 20;
+  entry.method = '3';
+  entry.flags = 0x8000 | FILE_FLAG_ENCRYPTED;
+  entry.attributes = 0x21;
+  const Bytes bytes = ArchiveBuilder{}.marker().main_header().file(entry).bytes;
   OpenArchive a(bytes);
   read_main_header(a.cursor, a.main);
   EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + 15);
@@ -108,7 +108,7 @@ TEST(FileHeader, ReadsFieldsNamePositionsAndEnd) {
   EXPECT_EQ(a.file.method, '3');
   EXPECT_EQ(a.file.flags, 0x8000 | FILE_FLAG_ENCRYPTED);
   EXPECT_EQ(a.file.attributes, 0x21u);
-  EXPECT_EQ(a.file.file_crc, spec.file_crc);
+  EXPECT_EQ(a.file.file_crc, entry.file_crc);
   EXPECT_EQ(a.cursor.next_header_pos, static_cast<int64_t>(bytes.size()));
   EXPECT_EQ(tell(a.cursor.archive_file), 20 + 32 + 15);  // just after the name
 
@@ -120,9 +120,9 @@ TEST(FileHeader, ReadsFieldsNamePositionsAndEnd) {
 }
 
 TEST(FileHeader, CaseIsKeptForOtherHostsAndTheCheckCoversTheStoredName) {
-  FileSpec spec = stored_file("A/B/C.TXT", to_bytes("x"));
-  spec.host_os = 3;
-  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(spec).bytes);
+  FileEntry entry = stored_file("A/B/C.TXT", to_bytes("x"));
+  entry.host_os = 3;
+  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
   testing::internal::CaptureStdout();
   read_file_header(a.cursor, a.file, FILE_HEADER_TYPE);
@@ -131,9 +131,9 @@ TEST(FileHeader, CaseIsKeptForOtherHostsAndTheCheckCoversTheStoredName) {
 }
 
 TEST(FileHeader, ABrokenCheckIsReportedWithTheStoredName) {
-  FileSpec spec = stored_file("Dir/X.TXT", to_bytes("x"));
-  spec.bad_crc = true;
-  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(spec).bytes);
+  FileEntry entry = stored_file("Dir/X.TXT", to_bytes("x"));
+  entry.bad_crc = true;
+  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
   testing::internal::CaptureStdout();
   EXPECT_GT(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 0);
@@ -177,11 +177,11 @@ TEST(FileHeader, ShortOrUndersizedBlocksAreBroken) {
 }
 
 TEST(FileHeader, HugeSizesAndCutNamesNeverOverrun) {
-  FileSpec spec = stored_file("name", to_bytes("data"));
-  spec.name_size = 0xFFFF;
-  spec.header_size = 0xFFFF;
-  spec.packed_size = 0xFFFFFFFF;
-  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(spec).bytes);
+  FileEntry entry = stored_file("name", to_bytes("data"));
+  entry.name_size = 0xFFFF;
+  entry.header_size = 0xFFFF;
+  entry.packed_size = 0xFFFFFFFF;
+  OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
   testing::internal::CaptureStdout();
   EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + 0xFFFF);

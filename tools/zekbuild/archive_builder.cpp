@@ -30,20 +30,20 @@ uint32_t dos_time(int year, int month, int day, int hour, int minute, int second
 
 Bytes to_bytes(const std::string& text) { return Bytes(text.begin(), text.end()); }
 
-FileSpec stored_file(const std::string& name, const Bytes& content) {
-  FileSpec spec;
-  spec.name = name;
-  spec.packed = content;
-  spec.unpacked_size = static_cast<uint32_t>(content.size());
-  spec.file_crc = crc32_of(content.data(), content.size());
-  spec.file_time = dos_time(2026, 12, 16, 12, 0);
-  return spec;
+FileEntry stored_file(const std::string& name, const Bytes& content) {
+  FileEntry entry;
+  entry.name = name;
+  entry.packed = content;
+  entry.unpacked_size = static_cast<uint32_t>(content.size());
+  entry.file_crc = crc32_of(content.data(), content.size());
+  entry.file_time = dos_time(2026, 12, 16, 12, 0);
+  return entry;
 }
 
-FileSpec directory_entry(const std::string& name) {
-  FileSpec spec = stored_file(name, {});
-  spec.attributes = ATTR_DIRECTORY;
-  return spec;
+FileEntry directory_entry(const std::string& name) {
+  FileEntry entry = stored_file(name, {});
+  entry.attributes = ATTR_DIRECTORY;
+  return entry;
 }
 
 ArchiveBuilder& ArchiveBuilder::marker() {
@@ -51,47 +51,47 @@ ArchiveBuilder& ArchiveBuilder::marker() {
   return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::main_header(const MainHeaderSpec& spec) {
+ArchiveBuilder& ArchiveBuilder::main_header(const MainHeaderFields& fields) {
   Bytes header;
   put16(header, 0);
-  header.push_back(spec.header_type);
-  put16(header, spec.flags);
-  put16(header, spec.header_size);
+  header.push_back(fields.header_type);
+  put16(header, fields.flags);
+  put16(header, fields.header_size);
   header.resize(MAIN_HEADER_READ_SIZE, 0);
   uint16_t check = check_of(header, 2, MAIN_HEADER_READ_SIZE);
-  if (spec.bad_crc) check ^= 0x5A5A;
+  if (fields.bad_crc) check ^= 0x5A5A;
   header[0] = static_cast<uint8_t>(check);
   header[1] = static_cast<uint8_t>(check >> 8);
-  if (spec.header_size > MAIN_HEADER_READ_SIZE) header.resize(spec.header_size, 0);
+  if (fields.header_size > MAIN_HEADER_READ_SIZE) header.resize(fields.header_size, 0);
   bytes.insert(bytes.end(), header.begin(), header.end());
   return *this;
 }
 
-ArchiveBuilder& ArchiveBuilder::file(const FileSpec& spec) {
-  const uint16_t name_size = spec.name_size.value_or(static_cast<uint16_t>(spec.name.size()));
+ArchiveBuilder& ArchiveBuilder::file(const FileEntry& entry) {
+  const uint16_t name_size = entry.name_size.value_or(static_cast<uint16_t>(entry.name.size()));
   Bytes header;
   put16(header, 0);
   header.push_back(FILE_HEADER_TYPE);
-  put16(header, spec.flags);
-  put16(header, spec.header_size.value_or(
-                    static_cast<uint16_t>(FILE_HEADER_FIXED_SIZE + spec.name.size() + spec.extra.size())));
-  put32(header, spec.packed_size.value_or(static_cast<uint32_t>(spec.packed.size())));
-  put32(header, spec.unpacked_size);
-  header.push_back(spec.host_os);
-  put32(header, spec.file_crc);
-  put32(header, spec.file_time);
-  header.push_back(spec.unpack_version);
-  header.push_back(spec.method);
+  put16(header, entry.flags);
+  put16(header, entry.header_size.value_or(
+                    static_cast<uint16_t>(FILE_HEADER_FIXED_SIZE + entry.name.size() + entry.extra.size())));
+  put32(header, entry.packed_size.value_or(static_cast<uint32_t>(entry.packed.size())));
+  put32(header, entry.unpacked_size);
+  header.push_back(entry.host_os);
+  put32(header, entry.file_crc);
+  put32(header, entry.file_time);
+  header.push_back(entry.unpack_version);
+  header.push_back(entry.method);
   put16(header, name_size);
-  put32(header, spec.attributes);
-  header.insert(header.end(), spec.name.begin(), spec.name.end());
+  put32(header, entry.attributes);
+  header.insert(header.end(), entry.name.begin(), entry.name.end());
   uint16_t check = check_of(header, 2, header.size());
-  if (spec.bad_crc) check ^= 0x5A5A;
+  if (entry.bad_crc) check ^= 0x5A5A;
   header[0] = static_cast<uint8_t>(check);
   header[1] = static_cast<uint8_t>(check >> 8);
-  header.insert(header.end(), spec.extra.begin(), spec.extra.end());
+  header.insert(header.end(), entry.extra.begin(), entry.extra.end());
   bytes.insert(bytes.end(), header.begin(), header.end());
-  bytes.insert(bytes.end(), spec.packed.begin(), spec.packed.end());
+  bytes.insert(bytes.end(), entry.packed.begin(), entry.packed.end());
   return *this;
 }
 

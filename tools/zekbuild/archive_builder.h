@@ -16,14 +16,14 @@ using Bytes = std::vector<uint8_t>;
 // MS-DOS date and time (seconds are stored halved).
 uint32_t dos_time(int year, int month, int day, int hour, int minute, int second = 0);
 
-struct MainHeaderSpec {
+struct MainHeaderFields {
   uint16_t flags = 0;
   uint8_t header_type = 0x73;
   uint16_t header_size = 13;  // bytes beyond 13 are written as zeros
   bool bad_crc = false;
 };
 
-struct FileSpec {
+struct FileEntry {
   std::string name;  // stored exactly as given (use '\' or '/')
   Bytes packed;      // the packed data written after the header
   uint32_t unpacked_size = 0;
@@ -42,9 +42,9 @@ struct FileSpec {
 };
 
 // A stored (method '0') file whose CRC and sizes match its content.
-FileSpec stored_file(const std::string& name, const Bytes& content);
+FileEntry stored_file(const std::string& name, const Bytes& content);
 // A directory entry (FAT directory attribute, no data).
-FileSpec directory_entry(const std::string& name);
+FileEntry directory_entry(const std::string& name);
 
 Bytes to_bytes(const std::string& text);
 
@@ -52,8 +52,8 @@ struct ArchiveBuilder {
   Bytes bytes;
 
   ArchiveBuilder& marker();
-  ArchiveBuilder& main_header(const MainHeaderSpec& spec = {});
-  ArchiveBuilder& file(const FileSpec& spec);
+  ArchiveBuilder& main_header(const MainHeaderFields& fields = {});
+  ArchiveBuilder& file(const FileEntry& entry);
   // A block of another type, with `data_size` bytes of data when the
   // data-size flag is set.
   ArchiveBuilder& block(uint8_t type, uint16_t flags, uint16_t header_size = 7, uint32_t data_size = 0);

@@ -92,51 +92,51 @@ uint32_t parse_date(const std::string& text) {
   return dos_time(y, mo, d, h, mi);
 }
 
-void apply_fields(const Line& line, FileSpec& spec) {
+void apply_fields(const Line& line, FileEntry& entry) {
   for (const auto& [key, value] : line.keys) {
     if (key == "text" || key == "hex" || key == "fill" || key == "from") continue;
     if (key == "host")
-      spec.host_os = static_cast<uint8_t>(number(value));
+      entry.host_os = static_cast<uint8_t>(number(value));
     else if (key == "attr")
-      spec.attributes = number(value);
+      entry.attributes = number(value);
     else if (key == "time")
-      spec.file_time = number(value);
+      entry.file_time = number(value);
     else if (key == "date")
-      spec.file_time = parse_date(value);
+      entry.file_time = parse_date(value);
     else if (key == "version")
-      spec.unpack_version = static_cast<uint8_t>(number(value));
+      entry.unpack_version = static_cast<uint8_t>(number(value));
     else if (key == "method")
-      spec.method = value.size() == 1 ? static_cast<uint8_t>(value[0]) : static_cast<uint8_t>(number(value));
+      entry.method = value.size() == 1 ? static_cast<uint8_t>(value[0]) : static_cast<uint8_t>(number(value));
     else if (key == "flags")
-      spec.flags = static_cast<uint16_t>(number(value));
+      entry.flags = static_cast<uint16_t>(number(value));
     else if (key == "crc")
-      spec.file_crc = number(value);
+      entry.file_crc = number(value);
     else if (key == "unpacked")
-      spec.unpacked_size = number(value);
+      entry.unpacked_size = number(value);
     else if (key == "packed")
-      spec.packed_size = number(value);
+      entry.packed_size = number(value);
     else if (key == "headersize")
-      spec.header_size = static_cast<uint16_t>(number(value));
+      entry.header_size = static_cast<uint16_t>(number(value));
     else if (key == "namesize")
-      spec.name_size = static_cast<uint16_t>(number(value));
+      entry.name_size = static_cast<uint16_t>(number(value));
     else if (key == "extra")
-      spec.extra.assign(number(value), 0);
+      entry.extra.assign(number(value), 0);
     else
       throw std::runtime_error("unknown field: " + key);
   }
-  if (has(line, "badcrc")) spec.bad_crc = true;
+  if (has(line, "badcrc")) entry.bad_crc = true;
 }
 
-MainHeaderSpec main_spec(const Line& line) {
-  MainHeaderSpec spec;
+MainHeaderFields main_fields(const Line& line) {
+  MainHeaderFields fields;
   if (auto it = line.keys.find("flags"); it != line.keys.end())
-    spec.flags = static_cast<uint16_t>(number(it->second));
+    fields.flags = static_cast<uint16_t>(number(it->second));
   if (auto it = line.keys.find("size"); it != line.keys.end())
-    spec.header_size = static_cast<uint16_t>(number(it->second));
+    fields.header_size = static_cast<uint16_t>(number(it->second));
   if (auto it = line.keys.find("type"); it != line.keys.end())
-    spec.header_type = static_cast<uint8_t>(number(it->second));
-  spec.bad_crc = has(line, "badcrc");
-  return spec;
+    fields.header_type = static_cast<uint8_t>(number(it->second));
+  fields.bad_crc = has(line, "badcrc");
+  return fields;
 }
 
 }  // namespace
@@ -173,17 +173,17 @@ Bytes build_from_recipe(const std::vector<std::string>& lines) {
     try {
       if (line.verb.empty() || line.verb[0] == '#') continue;
       if (line.verb == "archive") {
-        archive.marker().main_header(main_spec(line));
+        archive.marker().main_header(main_fields(line));
       } else if (line.verb == "marker") {
         archive.marker();
       } else if (line.verb == "main") {
-        archive.main_header(main_spec(line));
+        archive.main_header(main_fields(line));
       } else if (line.verb == "file" || line.verb == "dir") {
         if (line.words.empty()) throw std::runtime_error("a name is needed");
         const std::string name = unescape(line.words[0]);
-        FileSpec spec = line.verb == "dir" ? directory_entry(name) : stored_file(name, content_of(line));
-        apply_fields(line, spec);
-        archive.file(spec);
+        FileEntry entry = line.verb == "dir" ? directory_entry(name) : stored_file(name, content_of(line));
+        apply_fields(line, entry);
+        archive.file(entry);
       } else if (line.verb == "block") {
         const auto get = [&](const char* key, uint32_t fallback) {
           auto it = line.keys.find(key);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,17 @@ namespace {
 
 // Runs decompress_file over one work area, feeding packed bytes in full
 // requests and recording every callback call.
-class DecompressTest : public ::testing::Test {
+class DecompressTest : public WorkAreaTest {
  protected:
-  static void SetUpTestSuite() { build_code_lists(); }
-  void SetUp() override {
-    area_ = allocate_work_area();
-    ASSERT_NE(area_.base, nullptr);
-    build_decode_tables(*area_.tables);
-  }
-  void TearDown() override { release_work_area(area_); }
-
   struct Write {
     std::size_t offset;  // in the window
     uint16_t count;
+    bool operator==(const Write&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const Write& w) {
+      return out << "{" << w.offset << ", " << w.count << "}";
+    }
   };
+  using Writes = std::vector<Write>;
 
   int run(const std::vector<uint8_t>& packed, uint32_t unpacked_size, bool continue_solid = false) {
     packed_ = packed;
@@ -38,7 +36,6 @@ class DecompressTest : public ::testing::Test {
     return decompress_file(area_, unpacked_size, read_, write_, continue_solid);
   }
 
-  WorkArea area_{};
   std::vector<uint8_t> packed_;
   std::size_t read_from_ = 0;
   int read_result_override_ = 0;  // -1: fail the read numbered read_fail_at_
@@ -186,13 +183,7 @@ TEST_F(DecompressTest, FirstFlushComesWhenFewerThan272BytesAreFree) {
   // Passes start at window positions 0, 1, 11, 21, ...; the first at 65265
   // or more is 65271.  At the end 70001 mod 65536 = 4465.
   EXPECT_EQ(run(x_run(7000), 70001), DECODE_OK);
-  ASSERT_EQ(writes_.size(), 3u);
-  EXPECT_EQ(writes_[0].offset, 0u);
-  EXPECT_EQ(writes_[0].count, 65271);
-  EXPECT_EQ(writes_[1].offset, 65271u);
-  EXPECT_EQ(writes_[1].count, 265);
-  EXPECT_EQ(writes_[2].offset, 0u);
-  EXPECT_EQ(writes_[2].count, 4465);
+  EXPECT_EQ(writes_, (Writes{{0, 65271}, {65271, 265}, {0, 4465}}));
   EXPECT_EQ(output_, std::string(70001, 'x'));
 }
 
@@ -232,13 +223,7 @@ TEST_F(DecompressTest, ContinuationCarriesStateAndWindow) {
   EXPECT_EQ(run(second.finish(), 70000, true), DECODE_OK);
   // Counted from 1001, the window is first more than 65264 bytes full at
   // position 1001 + 65270 = 735 (after the wrap).
-  ASSERT_EQ(writes_.size(), 3u);
-  EXPECT_EQ(writes_[0].offset, 1001u);
-  EXPECT_EQ(writes_[0].count, 64535);
-  EXPECT_EQ(writes_[1].offset, 0u);
-  EXPECT_EQ(writes_[1].count, 735);
-  EXPECT_EQ(writes_[2].offset, 735u);
-  EXPECT_EQ(writes_[2].count, 4730);
+  EXPECT_EQ(writes_, (Writes{{1001, 64535}, {0, 735}, {735, 4730}}));
   EXPECT_EQ(output_, std::string(70000, 'x'));
 }
 

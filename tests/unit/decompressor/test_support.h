@@ -129,21 +129,31 @@ class StreamBuilder {
   bool finished_ = false;
 };
 
-// A work area with built tables and a decoder attached to it, freshly
-// started; tests load input bits and call the decoding stages directly.
-class DecoderTest : public ::testing::Test {
+// A work area whose decode tables are built, as the program has it before
+// the first file.
+class WorkAreaTest : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { build_code_lists(); }
-
   void SetUp() override {
     area_ = allocate_work_area();
     ASSERT_NE(area_.base, nullptr);
     build_decode_tables(*area_.tables);
+  }
+  void TearDown() override { release_work_area(area_); }
+
+  WorkArea area_{};
+};
+
+// A decoder attached to the work area, freshly started; tests load input
+// bits and call the decoding stages directly.
+class DecoderTest : public WorkAreaTest {
+ protected:
+  void SetUp() override {
+    WorkAreaTest::SetUp();
     attach_decoder(d_, area_, read_, write_);
     start_file(d_, false);
     d_.dest_remaining = 1'000'000;
   }
-  void TearDown() override { release_work_area(area_); }
 
   DecoderState& state() { return *area_.state; }
 
@@ -178,7 +188,6 @@ class DecoderTest : public ::testing::Test {
     return text;
   }
 
-  WorkArea area_{};
   Decoder d_{};
   ReadCallback read_ = [](uint8_t*, uint16_t) { return 0; };
   WriteCallback write_ = [](const uint8_t*, uint16_t count) { return int{count}; };
