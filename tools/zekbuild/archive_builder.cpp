@@ -1,5 +1,7 @@
 #include "zekbuild/archive_builder.h"
 
+#include <algorithm>
+
 #include "archive/crc32.h"
 #include "archive/format.h"
 
@@ -44,6 +46,32 @@ FileEntry directory_entry(const std::string& name) {
   FileEntry entry = stored_file(name, {});
   entry.attributes = ATTR_DIRECTORY;
   return entry;
+}
+
+FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state,
+                      bool continue_solid, const PackOptions& options) {
+  FileEntry entry = stored_file(name, content);
+  entry.packed = pack(state, content, options, continue_solid);
+  entry.method = METHOD_PACKED;
+  return entry;
+}
+
+std::vector<FileEntry> split_pieces(const FileEntry& whole, const std::vector<std::size_t>& sizes) {
+  std::vector<FileEntry> pieces;
+  std::size_t at = 0;
+  for (std::size_t i = 0; i <= sizes.size(); ++i) {
+    const std::size_t left = whole.packed.size() - at;
+    const std::size_t size = i < sizes.size() ? std::min(sizes[i], left) : left;
+    FileEntry piece = whole;
+    piece.packed.assign(whole.packed.begin() + static_cast<std::ptrdiff_t>(at),
+                        whole.packed.begin() + static_cast<std::ptrdiff_t>(at + size));
+    piece.packed_size.reset();
+    if (i > 0) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_FROM_PREV);
+    if (i < sizes.size()) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_TO_NEXT);
+    pieces.push_back(std::move(piece));
+    at += size;
+  }
+  return pieces;
 }
 
 ArchiveBuilder& ArchiveBuilder::marker() {

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "packer/packer.h"
+
 namespace dezek::builder {
 
 using Bytes = std::vector<uint8_t>;
@@ -45,6 +47,22 @@ struct FileEntry {
 FileEntry stored_file(const std::string& name, const Bytes& content);
 // A directory entry (FAT directory attribute, no data).
 FileEntry directory_entry(const std::string& name);
+
+// The method byte written for compressed files; only '0' (stored) means
+// anything to a reader.
+constexpr uint8_t METHOD_PACKED = '3';
+
+// A compressed file of unpack version 15.  `state` is the packer's model of
+// the decoder: a fresh stream, or with `continue_solid` the next file of a
+// solid stream packed on the state the previous file left.
+FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state,
+                      bool continue_solid, const PackOptions& options = {});
+
+// Cuts an entry's packed data into the pieces that consecutive volumes
+// carry: piece i takes sizes[i] bytes and the last piece the rest.  The
+// pieces are flagged as continuing from the previous and into the next
+// volume, and each keeps the whole file's sizes and check.
+std::vector<FileEntry> split_pieces(const FileEntry& whole, const std::vector<std::size_t>& sizes);
 
 Bytes to_bytes(const std::string& text);
 

@@ -94,7 +94,8 @@ uint32_t parse_date(const std::string& text) {
 
 void apply_fields(const Line& line, FileEntry& entry) {
   for (const auto& [key, value] : line.keys) {
-    if (key == "text" || key == "hex" || key == "fill" || key == "from") continue;
+    if (key == "text" || key == "hex" || key == "fill" || key == "from" || key == "seed" || key == "split")
+      continue;
     if (key == "host")
       entry.host_os = static_cast<uint8_t>(number(value));
     else if (key == "attr")
@@ -164,26 +165,66 @@ std::string unescape(const std::string& text) {
   return out;
 }
 
-Bytes build_from_recipe(const std::vector<std::string>& lines) {
+std::vector<RecipeOutput> build_archive_set(const std::vector<std::string>& lines, const std::string& first) {
+  std::vector<RecipeOutput> outputs{{first, {}}};
   ArchiveBuilder archive;
+  // The packer's model of the decoder runs on over every packed file of a
+  // solid archive, across volumes; any other archive starts each afresh.
+  PackerState packer;
+  bool solid = false;
+  bool packed_any = false;
+  std::vector<FileEntry> pending_pieces;
   int number_of_line = 0;
   for (const std::string& text : lines) {
     ++number_of_line;
     const Line line = split_line(text);
     try {
       if (line.verb.empty() || line.verb[0] == '#') continue;
-      if (line.verb == "archive") {
-        archive.marker().main_header(main_fields(line));
+      if (line.verb == "archive" || line.verb == "main") {
+        const MainHeaderFields fields = main_fields(line);
+        solid = (fields.flags & MAIN_FLAG_SOLID) != 0;
+        if (line.verb == "archive") archive.marker();
+        archive.main_header(fields);
       } else if (line.verb == "marker") {
         archive.marker();
-      } else if (line.verb == "main") {
-        archive.main_header(main_fields(line));
       } else if (line.verb == "file" || line.verb == "dir") {
         if (line.words.empty()) throw std::runtime_error("a name is needed");
         const std::string name = unescape(line.words[0]);
-        FileEntry entry = line.verb == "dir" ? directory_entry(name) : stored_file(name, content_of(line));
+        FileEntry entry;
+        if (line.verb == "dir") {
+          entry = directory_entry(name);
+        } else if (has(line, "pack")) {
+          PackOptions options;
+          if (auto it = line.keys.find("seed"); it != line.keys.end()) {
+            options.mode = PackMode::varied;
+            options.seed = number(it->second);
+          }
+          entry = packed_file(name, content_of(line), packer, solid && packed_any, options);
+          packed_any = true;
+        } else {
+          entry = stored_file(name, content_of(line));
+        }
+        apply_fields(line, entry);
+        if (auto it = line.keys.find("split"); it != line.keys.end()) {
+          std::vector<std::size_t> sizes;
+          std::istringstream list(it->second);
+          for (std::string size; std::getline(list, size, ',');) sizes.push_back(number(size));
+          pending_pieces = split_pieces(entry, sizes);
+          entry = pending_pieces.front();
+          pending_pieces.erase(pending_pieces.begin());
+        }
+        archive.file(entry);
+      } else if (line.verb == "piece") {
+        if (pending_pieces.empty()) throw std::runtime_error("no piece is left to write");
+        FileEntry entry = pending_pieces.front();
+        pending_pieces.erase(pending_pieces.begin());
         apply_fields(line, entry);
         archive.file(entry);
+      } else if (line.verb == "volume") {
+        if (line.words.empty()) throw std::runtime_error("a file name is needed");
+        outputs.back().bytes = std::move(archive.bytes);
+        archive = ArchiveBuilder{};
+        outputs.push_back({line.words[0], {}});
       } else if (line.verb == "block") {
         const auto get = [&](const char* key, uint32_t fallback) {
           auto it = line.keys.find(key);
@@ -204,7 +245,12 @@ Bytes build_from_recipe(const std::vector<std::string>& lines) {
       throw std::runtime_error("line " + std::to_string(number_of_line) + ": " + e.what());
     }
   }
-  return archive.bytes;
+  outputs.back().bytes = std::move(archive.bytes);
+  return outputs;
+}
+
+Bytes build_from_recipe(const std::vector<std::string>& lines) {
+  return build_archive_set(lines, "").front().bytes;
 }
 
 }  // namespace dezek::builder

@@ -1,5 +1,6 @@
 // zekbuild OUT [LINE...]: writes the archive that the recipe lines describe
-// (read from standard input when none are given).  See recipe.h.
+// (read from standard input when none are given), and the further volume
+// files its volume lines name.  See recipe.h.
 #include <cstdio>
 #include <fstream>
 #include <iostream>
@@ -22,10 +23,12 @@ int main(int argc, char** argv) {
     for (std::string line; std::getline(std::cin, line);) lines.push_back(line);
   }
   try {
-    const auto bytes = dezek::builder::build_from_recipe(lines);
-    std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out.flush()) throw std::runtime_error(std::string("cannot write ") + argv[1]);
+    for (const auto& output : dezek::builder::build_archive_set(lines, argv[1])) {
+      std::ofstream out(output.path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(output.bytes.data()),
+                static_cast<std::streamsize>(output.bytes.size()));
+      if (!out.flush()) throw std::runtime_error("cannot write " + output.path);
+    }
   } catch (const std::exception& e) {
     std::fprintf(stderr, "zekbuild: %s\n", e.what());
     return 1;
