@@ -25,6 +25,9 @@ std::string next_volume_name(const std::string& name) {
       }
       next[at] = '0';
     }
+    // A counter that ran past the last character code would put a NUL into
+    // the name, which the file system would read as its end.
+    if (next.find('\0') != std::string::npos) return {};
     return next;
   }
   next.resize(c1 + 1);

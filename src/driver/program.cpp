@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "commands/extract.h"
 #include "commands/listing.h"
 #include "decompressor/code_sets.h"
 #include "driver/failure.h"
@@ -26,12 +27,7 @@ int dispatch(Program& program) {
     case 'V': list_archive(program); break;
     case 'E':
     case 'X':
-    case 'T':
-      // Extraction and testing are not built yet: say so plainly rather
-      // than pretend the letter is unknown.
-      std::printf("\n Command %c is not available in this version", program.settings.command);
-      program.exit_status = EXIT_USAGE;
-      break;
+    case 'T': extract_files(program); break;
     default:
       // The usage ends the run at once, without the shutdown line break;
       // the memory is still given back.

@@ -48,8 +48,8 @@ FileEntry directory_entry(const std::string& name) {
   return entry;
 }
 
-FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state,
-                      bool continue_solid, const PackOptions& options) {
+FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state, bool continue_solid,
+                      const PackOptions& options) {
   FileEntry entry = stored_file(name, content);
   entry.packed = pack(state, content, options, continue_solid);
   entry.method = METHOD_PACKED;

@@ -55,8 +55,8 @@ constexpr uint8_t METHOD_PACKED = '3';
 // A compressed file of unpack version 15.  `state` is the packer's model of
 // the decoder: a fresh stream, or with `continue_solid` the next file of a
 // solid stream packed on the state the previous file left.
-FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state,
-                      bool continue_solid, const PackOptions& options = {});
+FileEntry packed_file(const std::string& name, const Bytes& content, PackerState& state, bool continue_solid,
+                      const PackOptions& options = {});
 
 // Cuts an entry's packed data into the pieces that consecutive volumes
 // carry: piece i takes sizes[i] bytes and the last piece the rest.  The

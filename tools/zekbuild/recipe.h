@@ -42,8 +42,7 @@ struct RecipeOutput {
 // Builds the files a recipe describes: the first, named `first`, and one
 // more per volume line.  Throws std::runtime_error with the line number on a
 // malformed line.
-std::vector<RecipeOutput> build_archive_set(const std::vector<std::string>& lines,
-                                            const std::string& first);
+std::vector<RecipeOutput> build_archive_set(const std::vector<std::string>& lines, const std::string& first);
 
 // The first file only, for recipes without volume lines.
 Bytes build_from_recipe(const std::vector<std::string>& lines);

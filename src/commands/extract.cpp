@@ -1,0 +1,217 @@
+#include "commands/extract.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "archive/crc32.h"
+#include "archive/format.h"
+#include "archive/headers.h"
+#include "archive/volumes.h"
+#include "commands/output_names.h"
+#include "commands/output_sink.h"
+#include "commands/selection.h"
+#include "decompressor/code_sets.h"
+#include "decompressor/decompress.h"
+#include "driver/failure.h"
+#include "platform/files.h"
+
+namespace dezek {
+namespace {
+
+// Stored files are copied in blocks of this size, through a buffer of their
+// own: the decoder's window must keep the history of a solid stream.
+constexpr uint16_t COPY_REQUEST = 0x7F00;
+
+struct ExtractRun {
+  long extracted = 0;  // files extracted or tested; skipped files and folders do not count
+  long errors = 0;
+  // The decoder goes on from the previous file: only in a solid archive,
+  // and only once a compressed file has given it a fresh start in this run.
+  bool continue_solid = false;
+  std::vector<uint8_t> copy_buffer = std::vector<uint8_t>(COPY_REQUEST);
+};
+
+void position_at(std::FILE* file, int64_t position) {
+  if (!seek_to(file, position)) fail(FailKind::read_error, EXIT_FATAL);
+}
+
+void copy_stored(Program& program, std::vector<uint8_t>& buffer) {
+  for (;;) {
+    const int got = read_packed(program, buffer.data(), COPY_REQUEST);
+    if (got < 0) fail(FailKind::write_error, EXIT_WRITE);
+    if (got == 0) return;
+    if (write_output(program.sink, buffer.data(), static_cast<uint16_t>(got)) < 0)
+      fail(FailKind::write_error, EXIT_WRITE);
+  }
+}
+
+// Unpacks the current file into the sink; false when the packed data turned
+// out to be damaged beyond what the CRC shows (the decoder ran past it).
+bool unpack(Program& program, ExtractRun& run) {
+  const FileHeader& file = program.file_header;
+  if (file.method == METHOD_STORED) {
+    copy_stored(program, run.copy_buffer);
+    return true;
+  }
+  const int result = decompress_file(
+      program.work, file.unpacked_size,
+      [&program](uint8_t* buffer, uint16_t count) { return read_packed(program, buffer, count); },
+      [&program](const uint8_t* buffer, uint16_t count) { return write_output(program.sink, buffer, count); },
+      run.continue_solid);
+  if (result == DECODE_FAILED) fail(FailKind::write_error, EXIT_WRITE);
+  if (program.cursor.solid) run.continue_solid = true;
+  return result == DECODE_OK;
+}
+
+void record_error(Program& program, ExtractRun& run, int status) {
+  program.exit_status = status;
+  ++run.errors;
+}
+
+void handle_directory(Program& program, const OutputName& out, bool skip) {
+  const char command = program.settings.command;
+  const std::string& name = program.file_header.name;
+  if (command == 'E') return;
+  if (skip) {
+    std::printf("\n Skipping    %-55s Ok", name.c_str());
+  } else if (command == 'T') {
+    std::printf("\n Testing     %-55s Ok", name.c_str());
+  } else if (!out.refused) {
+    make_path_dirs(out.path);
+    if (make_directory(out.path)) std::printf("\n Creating    %-55s", name.c_str());
+  }
+}
+
+}  // namespace
+
+void extract_files(Program& program) {
+  const Settings& settings = program.settings;
+  const char command = settings.command;
+  ArchiveCursor& cursor = program.cursor;
+  FileHeader& file = program.file_header;
+  OutputSink& sink = program.sink;
+  ExtractRun run;
+
+  cursor.archive_file = open_for_reading(settings.archive_name);
+  if (cursor.archive_file == nullptr) fail(FailKind::open_error, EXIT_FATAL);
+  require_main_header(cursor, program.main_header, settings.archive_name);
+  build_decode_tables(*program.work.tables);
+  cursor.continues_next = false;
+  std::printf(command == 'T' ? "\n Testing archive %s\n" : "\n Extracting from %s\n",
+              settings.archive_name.c_str());
+
+  for (;;) {
+    const long header = read_file_header(cursor, file, FILE_HEADER_TYPE);
+    if (header == 0 && !cursor.continues_next) break;
+    if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
+      std::printf("\nSolid archive: first volume required");
+      fail(FailKind::silent, EXIT_FATAL);
+    }
+    // The last file of this volume goes on in the next one and was passed
+    // over: its continuation there is the next header to look at.
+    if (header == 0) open_next_volume(program, false);
+
+    cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
+    position_at(cursor.archive_file, cursor.next_header_pos - file.packed_size);
+    sink.discard_output = false;
+
+    // In a solid archive every file is unpacked, for the sake of the ones
+    // after it; those not wanted are unpacked without output.
+    bool skip = false;
+    if (!match_selection(settings.masks, file.name, false) || (file.flags & FILE_FLAG_FROM_PREV)) {
+      if (!cursor.solid) {
+        position_at(cursor.archive_file, cursor.next_header_pos);
+        continue;
+      }
+      skip = true;
+    }
+
+    OutputName out;
+    if (command == 'E' || command == 'X') out = output_name(settings.dest_path, file.name, command == 'X');
+
+    bool wanted = !skip;
+    if (file.unpack_version != UNPACK_VERSION) {
+      std::printf("\n %s: unknown method", file.name.c_str());
+      record_error(program, run, EXIT_WARNING);
+      wanted = false;
+    }
+    if (file.flags & FILE_FLAG_ENCRYPTED) {
+      std::printf("\n %s: cannot process encrypted file", file.name.c_str());
+      if (cursor.solid) fail(FailKind::silent, EXIT_FATAL);
+      record_error(program, run, EXIT_WARNING);
+      wanted = false;
+    }
+
+    if (file.host_os == 0 && (file.attributes & ATTR_DIRECTORY)) {
+      handle_directory(program, out, skip);
+      // A folder has no data; a damaged one that claims some must not have
+      // its data read as the next header.
+      position_at(cursor.archive_file, cursor.next_header_pos);
+      continue;
+    }
+
+    if (command == 'T' && wanted) sink.discard_output = true;
+    if (command != 'T' && wanted) {
+      if (!out.refused) {
+        make_path_dirs(out.path);
+        sink.output_file = create_for_writing(out.path);
+      }
+      if (sink.output_file == nullptr) {
+        std::printf("\n Cannot create %s", out.path.c_str());
+        record_error(program, run, EXIT_WARNING);
+        wanted = false;
+      }
+    }
+    if (!wanted && cursor.solid) {
+      skip = true;
+      wanted = true;
+      sink.discard_output = true;
+    }
+    if (!wanted) {
+      position_at(cursor.archive_file, cursor.next_header_pos);
+      continue;
+    }
+
+    if (skip) {
+      std::printf("\n Skipping    %-55s", file.name.c_str());
+    } else {
+      ++run.extracted;
+      if (command == 'T')
+        std::printf("\n Testing     %-55s", file.name.c_str());
+      else
+        std::printf("\n Extracting  %-55s", out.path.c_str());
+    }
+
+    cursor.packed_left = file.packed_size;
+    cursor.packed_file = cursor.archive_file;
+    sink.output_crc = CRC32_PRESET;
+    const bool sound = unpack(program, run);
+
+    // The header read last is that of the file's last piece when it went on
+    // into further volumes; its check covers the whole file.
+    if (sound && (sink.output_crc ^ 0xFFFFFFFFu) == file.file_crc) {
+      std::printf(" Ok");
+    } else {
+      std::printf("\n %-15s : CRC failed", file.name.c_str());
+      record_error(program, run, EXIT_CRC);
+    }
+    // The next header follows this file's data.  A sound file has been read
+    // to its end anyway; a damaged one may have been left part way.
+    position_at(cursor.archive_file, cursor.next_header_pos);
+
+    if (!sink.discard_output && !close_file(sink.output_file)) fail(FailKind::close_error, EXIT_FATAL);
+    sink.discard_output = false;
+  }
+
+  if (!close_file(cursor.archive_file)) fail(FailKind::close_error, EXIT_FATAL);
+  if (run.extracted == 0) {
+    std::printf("\n No files");
+    program.exit_status = EXIT_WARNING;
+  } else if (run.errors == 0) {
+    std::printf("\n  All OK");
+  } else {
+    std::printf("\n  Total errors: %ld", run.errors);
+  }
+}
+
+}  // namespace dezek
