@@ -3,7 +3,8 @@
 #
 # Each tests/cli/cases/NAME.sh is a small scenario run in a fresh temporary
 # folder with `dezek` (the program, its two-line banner dropped from standard
-# output) and `zekbuild` (the archive builder) on hand.  The scenario's
+# output), `zekbuild` (the archive builder) and `tree_of DIR` (what lies
+# below a folder, with checksums) on hand.  The scenario's
 # standard output must equal NAME.sh.stdout.exact byte for byte, and its exit
 # code the number in NAME.sh.exit (0 when there is none).
 #
@@ -45,7 +46,15 @@ for name in "${cases[@]}"; do
       return $rc
     }
     zekbuild() { "$ZEKBUILD_BIN" "$@"; }
-    export -f dezek zekbuild
+    # What a run left on disk below a folder: each folder, and each file
+    # with its CRC and size, in a fixed order; the harness's own hidden
+    # files are left out.
+    tree_of() {
+      (cd "$1" && find . -mindepth 1 ! -path './.std*' | LC_ALL=C sort | while read -r p; do
+        if [ -d "$p" ]; then echo "d $p"; else echo "f $p $(cksum <"$p")"; fi
+      done)
+    }
+    export -f dezek zekbuild tree_of
     bash -u "$script" </dev/null >"$actual" 2>"$work/.stderr"
   )
   rc=$?

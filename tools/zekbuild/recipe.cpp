@@ -73,6 +73,18 @@ bool has(const Line& line, const char* word) {
   return false;
 }
 
+Bytes content_of(const Line& line);
+
+// The content, repeated `times=N` times when asked (compressible files).
+Bytes repeated_content_of(const Line& line) {
+  const Bytes once = content_of(line);
+  auto it = line.keys.find("times");
+  if (it == line.keys.end()) return once;
+  Bytes out;
+  for (uint32_t i = number(it->second); i > 0; --i) out.insert(out.end(), once.begin(), once.end());
+  return out;
+}
+
 Bytes content_of(const Line& line) {
   if (auto it = line.keys.find("text"); it != line.keys.end()) return to_bytes(unescape(it->second));
   if (auto it = line.keys.find("hex"); it != line.keys.end()) return from_hex(it->second);
@@ -94,7 +106,8 @@ uint32_t parse_date(const std::string& text) {
 
 void apply_fields(const Line& line, FileEntry& entry) {
   for (const auto& [key, value] : line.keys) {
-    if (key == "text" || key == "hex" || key == "fill" || key == "from" || key == "seed" || key == "split")
+    if (key == "text" || key == "hex" || key == "fill" || key == "from" || key == "seed" || key == "split" ||
+        key == "times")
       continue;
     if (key == "host")
       entry.host_os = static_cast<uint8_t>(number(value));
@@ -199,10 +212,10 @@ std::vector<RecipeOutput> build_archive_set(const std::vector<std::string>& line
             options.mode = PackMode::varied;
             options.seed = number(it->second);
           }
-          entry = packed_file(name, content_of(line), packer, solid && packed_any, options);
+          entry = packed_file(name, repeated_content_of(line), packer, solid && packed_any, options);
           packed_any = true;
         } else {
-          entry = stored_file(name, content_of(line));
+          entry = stored_file(name, repeated_content_of(line));
         }
         apply_fields(line, entry);
         if (auto it = line.keys.find("split"); it != line.keys.end()) {

@@ -12,7 +12,7 @@
 //   piece [field=value ...]                        the next piece of a split file
 //
 // Content: text=STRING (escapes \n \t \s \\ \xHH), hex=HEX, fill=N (N bytes
-// of a fixed pseudo-random pattern) or from=PATH.  Fields: host, attr,
+// of a fixed pseudo-random pattern) or from=PATH, repeated with times=N.  Fields: host, attr,
 // time (raw number) or date=YYYY-MM-DDTHH:MM, version, method (a character
 // or a number), flags, crc, unpacked, packed, headersize, namesize,
 // extra=N (bytes between name and data), badcrc.  Numbers may be decimal
