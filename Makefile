@@ -14,7 +14,10 @@ $(BUILD)/build.ninja $(BUILD)/Makefile:
 
 demo: all
 	$(BUILD)/dezek l samples/demo.zek
-	$(BUILD)/dezek v samples/demo.zek
+	$(BUILD)/dezek t samples/demo.zek
+	rm -rf $(BUILD)/demo-out
+	$(BUILD)/dezek x samples/demo.zek $(BUILD)/demo-out/
+	find $(BUILD)/demo-out | sort
 
 test: all
 	cd $(BUILD) && ctest --output-on-failure -j2
