@@ -9,3 +9,10 @@ tree_of out
 echo Y | dezek t vol.zek
 echo "exit $?"
 dezek t vol.zek
+echo "exit $?"
+# The same from inside the decoder, in a solid chain.
+zekbuild svol.zek < "$FIXTURES/solid_volumes.recipe"
+rm svol.z01
+echo n | dezek x svol.zek sout/
+echo "exit $?"
+tree_of sout
