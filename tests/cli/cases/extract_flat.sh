@@ -5,3 +5,8 @@ dezek e flat.zek dest/
 echo "exit $?"
 tree_of dest
 cat dest/readme
+# Without a destination, into the current folder.
+mkdir here && cd here
+dezek e ../flat.zek 'b\*.*'
+echo "exit $?"
+tree_of .
