@@ -39,7 +39,9 @@
  *     one callback per 64 KiB, and one per 8 KiB of input on the read side.
  *     Those two std::function calls are the only indirect calls.
  *
- *   - The token decoders are inline, so the whole loop compiles into one
+ *   - The token decoders are forced inline (a plain `inline` is only a
+ *     hint, and at -O2 the compiler kept them out of line, which cost a
+ *     third of the decoding time), so the whole loop compiles into one
  *     function with no call per token; only refill, flush and the rare
  *     renormalisation of a rank list are out of line.  The loop runs on a
  *     private copy of the Decoder that no pointer can reach, so the input

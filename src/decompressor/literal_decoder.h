@@ -43,7 +43,7 @@ inline void decode_literal_escape(Decoder& d) {
   copy_match(d, distance, length);
 }
 
-inline void decode_literal(Decoder& d) {
+[[gnu::always_inline]] inline void decode_literal(Decoder& d) {
   DecoderState& state = *d.state;
   const CodeTable& table = d.codes[literal_code_set(state.literal_rank_avg)];
   const uint16_t peeked = peek_bits(d);

@@ -31,7 +31,7 @@ inline CodeSet distance_code_set(uint16_t distance_rank_avg) {
 // Bias above which length_bonus_distance moves out to LENGTH_BONUS_FAR.
 constexpr uint16_t LONG_MATCH_BIAS_FAR = 176;
 
-inline void decode_long_match(Decoder& d) {
+[[gnu::always_inline]] inline void decode_long_match(Decoder& d) {
   DecoderState& state = *d.state;
   state.long_match_weight = static_cast<uint16_t>(state.long_match_weight + 16);
   if (state.long_match_weight >= 256) {

@@ -32,7 +32,7 @@ inline void remember_match(DecoderState& state, uint16_t distance, uint16_t leng
   state.last_distance = distance;
 }
 
-inline void decode_short_match(Decoder& d) {
+[[gnu::always_inline]] inline void decode_short_match(Decoder& d) {
   DecoderState& state = *d.state;
   state.literal_run_count = 0;
 

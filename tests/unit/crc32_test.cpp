@@ -26,5 +26,23 @@ TEST(Crc32, EmptyRangeLeavesRegisterAndPiecesAddUp) {
   EXPECT_EQ(~whole, 0x414FA339u);
 }
 
+// The definition, one bit at a time, against the fast path at every length
+// and start offset around its eight-byte steps.
+TEST(Crc32, AgreesWithTheBitwiseDefinition) {
+  std::string data;
+  for (int i = 0; i < 80; ++i) data += static_cast<char>(i * 37 + 11);
+  for (std::size_t from = 0; from < 8; ++from) {
+    for (std::size_t length = 0; from + length <= data.size(); ++length) {
+      uint32_t expected = CRC32_PRESET;
+      for (std::size_t i = from; i < from + length; ++i) {
+        expected ^= static_cast<uint8_t>(data[i]);
+        for (int bit = 0; bit < 8; ++bit)
+          expected = (expected & 1) ? (expected >> 1) ^ 0xEDB88320u : expected >> 1;
+      }
+      ASSERT_EQ(crc32_update(CRC32_PRESET, bytes(data) + from, length), expected) << from << "+" << length;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace dezek
