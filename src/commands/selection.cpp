@@ -23,8 +23,13 @@ bool wildcard_match(const std::string& mask, const std::string& name) {
   std::size_t n = 0;
   for (;;) {
     if (at(mask, m) == '*') {
-      // Whatever follows a star up to the mask's next dot is ignored, and
-      // the star eats the name up to its first dot from here.
+      // A mask ending in ".*" takes any extension, dots and all.  Without
+      // this, the default mask "*.*" would pass over names such as
+      // "a.out.h" (a star stops at the first dot), and "extract
+      // everything" would leave files behind while reporting success.
+      if (m + 1 == mask.size() && m > 0 && mask[m - 1] == '.') return true;
+      // Otherwise whatever follows a star up to the mask's next dot is
+      // ignored, and the star eats the name up to its first dot from here.
       while (m < mask.size() && mask[m] != '.') ++m;
       while (n < name.size() && name[n] != '.') ++n;
     }

@@ -21,7 +21,11 @@ TEST_P(WildcardTest, Matches) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, WildcardTest,
     testing::Values(WildcardCase{"*.*", "readme", true}, WildcardCase{"*.*", "a.txt", true},
-                    WildcardCase{"*.*", "a.b.txt", false}, WildcardCase{"*", "readme", true},
+                    WildcardCase{"*", "readme", true},
+                    // A final ".*" takes any extension, further dots included.
+                    WildcardCase{"*.*", "a.b.txt", true}, WildcardCase{"*.*", "14.0.6", true},
+                    WildcardCase{"a.*", "a.out.h", true}, WildcardCase{"b.*", "a.out.h", false},
+                    WildcardCase{"*.*", ".hidden", true}, WildcardCase{"*.h*", "a.out.h", false},
                     WildcardCase{"*", "a.txt", false}, WildcardCase{"*.txt", "A.TXT", true},
                     WildcardCase{"*.txt", "a.b.txt", false}, WildcardCase{"*.txt", "a.txtx", false},
                     // Whatever follows a star up to the next dot is ignored.
