@@ -9,44 +9,93 @@
 // back before the file or overlaps its own output, and no index wraps.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
 namespace dezek::packing {
 
+// The finder's tables, kept from one pack() call to the next.
+//
+// Positions are stored as a base plus the buffer position, so they count
+// along a stream.  A file that continues a solid stream gets the base at
+// which its buffer's window lines up with the end of the previous buffer:
+// what the previous file entered is found again, and its window need not
+// be entered a second time.  Any other file gets a base above everything
+// stored so far, so that what earlier files left reads as empty and the
+// file packs the same whatever was packed before.
+struct MatchTables {
+  std::vector<uint32_t> head;     // by hash: newest stored position
+  std::vector<uint32_t> prev;     // by stored position modulo 65536: the next older one
+  std::vector<uint8_t> pair_low;  // by two-byte value: low byte of the newest stored position
+  uint32_t next_base = 1;         // 0 is never a stored position
+  uint32_t stream_base = 0;       // the base for a buffer that continues the last one
+  uint64_t stream = 0;            // which stream the tables last served (0: none)
+};
+
 class MatchFinder {
  public:
-  explicit MatchFinder(std::span<const uint8_t> buffer);
+  // Enters the positions from `first_position` on.  With `continue_stream`
+  // the buffer continues the one packed last with these tables (its window
+  // is that buffer's last 65536 bytes), and only the positions that reach
+  // across the join are entered again.  After a fresh start, positions
+  // before `first_position` are left out: the window is all zeros, and its
+  // last few hundred bytes already give every match that the rest would.
+  MatchFinder(std::span<const uint8_t> buffer, std::size_t window_size, std::size_t first_position,
+              bool continue_stream, MatchTables& tables);
 
   // Enters every position below `pos` into the chains (positions only move forward).
   void insert_before(std::size_t pos);
 
   // Calls visit(distance) for earlier positions within 65535 bytes whose
-  // first three bytes hash like those at `pos`, nearest first, at most `limit`.
+  // first four bytes hash like those at `pos`, nearest first, at most
+  // `limit`, until visit returns false.  Four bytes, not three: a copy of
+  // three bytes from afar costs about what three literals cost, and
+  // chains of four-byte hashes waste fewer steps on such candidates.
   template <class Visit>
   void for_each_chained(std::size_t pos, unsigned limit, Visit&& visit) const {
-    if (pos + 3 > buffer_.size()) return;
-    uint32_t candidate = head_[hash3(pos)];
-    for (unsigned n = 0; n < limit && candidate != NONE && candidate < pos; ++n) {
-      const std::size_t distance = pos - candidate;
-      if (distance > 65535) break;
-      visit(static_cast<uint32_t>(distance));
+    if (pos + 4 > buffer_.size()) return;
+    const uint32_t here = base_ + static_cast<uint32_t>(pos);
+    uint32_t candidate = head_[hash4(pos)];
+    // Positions at or after `pos` are passed over: a plan may have entered
+    // positions beyond the one searched now.
+    for (unsigned n = 0; n < limit && candidate >= base_;) {
+      if (candidate < here) {
+        const uint32_t distance = here - candidate;
+        if (distance > 65535) break;
+        if (!visit(distance)) return;
+        ++n;
+      }
       const uint32_t next = prev_[candidate & 0xFFFF];
       if (next >= candidate) break;  // the slot was reused by a newer position
       candidate = next;
     }
   }
 
-  // Distance to the last earlier position with the same two bytes, or 0.
-  uint32_t pair_distance(std::size_t pos) const;
+  // Distance to the last earlier position with the same two bytes when it
+  // is at most 256 bytes back, or 0.
+  uint32_t near_pair_distance(std::size_t pos) const;
 
-  // Bytes from `pos` on that a copy from `distance` back reproduces, at most `limit`.
+  // Bytes from `pos` on that a copy from `distance` back reproduces, at most
+  // `limit` (which must not reach past the buffer).  A copy that overlaps
+  // its own output repeats the bytes just written, which is exactly what
+  // comparing the buffer with itself finds.
   unsigned match_length(std::size_t pos, uint32_t distance, unsigned limit) const {
     const uint8_t* here = buffer_.data() + pos;
     const uint8_t* there = here - distance;
     unsigned n = 0;
+    if constexpr (std::endian::native == std::endian::little) {
+      for (; n + 8 <= limit; n += 8) {
+        uint64_t a;
+        uint64_t b;
+        std::memcpy(&a, here + n, 8);
+        std::memcpy(&b, there + n, 8);
+        if (a != b) return n + static_cast<unsigned>(std::countr_zero(a ^ b)) / 8;
+      }
+    }
     while (n < limit && here[n] == there[n]) ++n;
     return n;
   }
@@ -55,17 +104,20 @@ class MatchFinder {
   uint8_t at(std::size_t pos) const { return buffer_[pos]; }
 
  private:
-  static constexpr uint32_t NONE = 0xFFFFFFFF;
-  uint32_t hash3(std::size_t pos) const {
-    const uint32_t v = static_cast<uint32_t>(buffer_[pos]) << 16 |
-                       static_cast<uint32_t>(buffer_[pos + 1]) << 8 | buffer_[pos + 2];
+  uint32_t hash4(std::size_t pos) const {
+    uint32_t v;
+    std::memcpy(&v, buffer_.data() + pos, 4);
     return (v * 2654435761u) >> 16;
   }
 
   std::span<const uint8_t> buffer_;
-  std::vector<uint32_t> head_;       // by hash: newest position
-  std::vector<uint32_t> prev_;       // by position modulo 65536: the next older one
-  std::vector<uint32_t> pair_head_;  // by two-byte value: newest position
+  std::vector<uint32_t>& head_;
+  std::vector<uint32_t>& prev_;
+  // Only the low byte of a pair's position is kept: that names it exactly
+  // when it is near enough to matter, and the bytes found there tell
+  // whether it was.  A table a quarter the size stays in cache.
+  std::vector<uint8_t>& pair_low_;
+  uint32_t base_ = 0;
   std::size_t inserted_ = 0;
 };
 

@@ -15,14 +15,20 @@
 // left behind.
 //
 // Two token policies share the same model and bit writer:
-//   real    a greedy, lazily-evaluated LZ77 parse over hash chains that
-//           prices every legal coding of a match with the current code sets.
+//   real    an LZ77 parse over hash chains that prices every legal coding of
+//           a match with the current code sets: lazily evaluated, token by
+//           token, or (planned) a near-optimal parse of each stretch of
+//           bytes as a whole (real_policy.h, planner.h).
 //   varied  a seeded random walk over every legal token that reproduces the
 //           data, with phases that steer the averages and weights so that
 //           all code sets and token kinds occur.  Its output is often larger
 //           than its input; it exists to exercise decoders.
+//
+// options_for_level maps compression levels 1 to 9 onto the real policy's
+// effort.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -38,9 +44,24 @@ struct PackOptions {
   PackMode mode = PackMode::real;
   // Seed of the varied policy; the same seed and input give the same output.
   uint64_t seed = 1;
-  // Hash-chain candidates examined per position (real mode).
+  // Real mode's effort: hash-chain candidates examined per position; a
+  // match of nice_length bytes ends the search; a match shorter than
+  // lazy_limit is checked against the one a byte further on.
   unsigned max_chain = 48;
+  unsigned nice_length = 128;
+  unsigned lazy_limit = 32;
+  // Real mode plans the parse of each stretch of bytes as a whole instead
+  // of choosing token by token (slower, smaller).
+  bool planned = false;
 };
+
+// The largest input pack() takes: positions in the window and the file
+// together are 32-bit.
+constexpr std::size_t MAX_PACK_INPUT = 0xFFFFFFFFu - 2 * 65536;
+
+// The options of compression level 1 (fastest) to 9 (smallest); levels
+// outside that range are taken as the nearest one.
+PackOptions options_for_level(int level);
 
 // What a pack() call used, added to whatever the record already holds, so
 // that one record can sum a whole solid sequence.
@@ -87,6 +108,9 @@ struct PackStats {
 struct PackerState {
   DecoderState model;
   std::vector<uint8_t> window;  // 65536 bytes
+  // Which pack() call left this state, so that the next call on it can
+  // tell whether the match finder's tables still describe its window.
+  uint64_t serial = 0;
 
   // As after a fresh start on an empty file.
   PackerState();
@@ -95,7 +119,8 @@ struct PackerState {
 // Packs `data` as one file.  With continue_solid the file continues the
 // stream of the previous pack() on the same state, as decompress_file does
 // with its continue_solid argument; otherwise both sides start afresh.
-// An empty file yields no bytes (the decoder reads none).
+// An empty file yields no bytes (the decoder reads none).  `data` may hold
+// at most MAX_PACK_INPUT bytes.
 std::vector<uint8_t> pack(PackerState& state, std::span<const uint8_t> data, const PackOptions& options,
                           bool continue_solid, PackStats* stats = nullptr);
 

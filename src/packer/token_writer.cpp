@@ -18,7 +18,14 @@ inline void require(bool condition, const char* what) {
   if (!condition) model_fault(what);
 }
 
-using CodeTable = std::array<std::array<Code, 258>, CODE_SET_COUNT>;
+// Decaying average: adds `value` and removes 1/`divisor` of the sum, all in
+// 16-bit arithmetic as the decoder does it.
+inline uint16_t decay(uint16_t average, unsigned value, unsigned divisor) {
+  const auto v = static_cast<uint16_t>(average + value);
+  return static_cast<uint16_t>(v - v / divisor);
+}
+
+}  // namespace
 
 const CodeTable& code_table() {
   static const CodeTable table = [] {
@@ -37,15 +44,6 @@ const CodeTable& code_table() {
   }();
   return table;
 }
-
-// Decaying average: adds `value` and removes 1/`divisor` of the sum, all in
-// 16-bit arithmetic as the decoder does it.
-inline uint16_t decay(uint16_t average, unsigned value, unsigned divisor) {
-  const auto v = static_cast<uint16_t>(average + value);
-  return static_cast<uint16_t>(v - v / divisor);
-}
-
-}  // namespace
 
 Code code_of(CodeSet set, unsigned symbol) {
   require(symbol < symbol_count(set), "symbol outside its code set");
@@ -102,104 +100,7 @@ TokenWriter::TokenWriter(DecoderState& model, uint16_t window_pos, PackStats& st
   flag_open_ = true;
 }
 
-CodeSet TokenWriter::literal_set() const {
-  const unsigned avg = model_.literal_rank_avg;
-  if (avg >= 0x7600) return H6;
-  if (avg >= 0x5E00) return H5;
-  if (avg >= 0x3600) return H4;
-  if (avg >= 0x0E00) return H3;
-  return H2;
-}
-
-CodeSet TokenWriter::short_set() const {
-  const bool high = model_.short_length_avg >= 37;
-  if (model_.short_table_select != 0) return high ? S3 : S2;
-  return high ? S1 : S0;
-}
-
-CodeSet TokenWriter::long_length_set() const {
-  if (model_.long_length_avg >= 122) return H1;
-  if (model_.long_length_avg >= 64) return H0;
-  return U8;
-}
-
-CodeSet TokenWriter::distance_set() const {
-  if (model_.distance_rank_avg >= 0x2900) return H4;
-  if (model_.distance_rank_avg >= 0x0700) return H3;
-  return H2;
-}
-
-LengthRange TokenWriter::long_range(uint16_t distance) const {
-  if (distance > 32767) return {1, 0};
-  const unsigned bonus = (distance >= model_.length_bonus_distance ? 1u : 0u) + (distance <= 256 ? 8u : 0u);
-  return {3 + bonus, 258 + bonus};
-}
-
-LengthRange TokenWriter::ring_range(unsigned slot) const {
-  const uint16_t distance = ring_distance(slot);
-  const unsigned bonus = (distance > 256 ? 1u : 0u) + (distance > model_.length_bonus_distance ? 1u : 0u);
-  // Code 10 with symbol 255 is the table toggle, not a match.
-  return {2 + bonus, (slot == 0 ? 256 : 257) + bonus};
-}
-
 // ---------------------------------------------------------------- Costs
-
-unsigned TokenWriter::flag_cost(TokenKind kind) const {
-  if (kind == TokenKind::short_match) return 2;
-  const bool long_first = model_.long_match_weight > model_.literal_weight;
-  return (kind == TokenKind::long_match) == long_first ? 1 : 2;
-}
-
-unsigned TokenWriter::literal_cost(uint8_t value) const {
-  const unsigned rank = literals_.rank_of(value);
-  return code_of(literal_set(), literal_mode() ? rank + 1 : rank).length;
-}
-
-unsigned TokenWriter::escape_match_cost(uint16_t distance) const {
-  return code_of(literal_set(), 0).length + 2u + code_of(H4, distance >> 5).length + 5u;
-}
-
-unsigned TokenWriter::leave_literal_mode_cost() const { return code_of(literal_set(), 0).length + 1u; }
-
-unsigned TokenWriter::repeat_cost() const {
-  if (short_repeat_state_ == 2) return 1;
-  return code_of(short_set(), 9).length;
-}
-
-unsigned TokenWriter::near_cost(unsigned position, unsigned length) const {
-  return (short_repeat_state_ == 2 ? 1u : 0u) + code_of(short_set(), length - 2).length +
-         code_of(H4, position).length;
-}
-
-unsigned TokenWriter::ring_cost(unsigned slot, unsigned length) const {
-  const unsigned symbol = length - ring_range(slot).min;
-  return (short_repeat_state_ == 2 ? 1u : 0u) + code_of(short_set(), 10 + slot).length +
-         code_of(H0, symbol).length;
-}
-
-unsigned TokenWriter::far_cost(unsigned length) const {
-  // Costed with S2/S3 even before the toggle: that is where code 14 lives.
-  const CodeSet set = model_.short_length_avg >= 37 ? S3 : S2;
-  return (short_repeat_state_ == 2 ? 1u : 0u) + code_of(set, 14).length + code_of(H1, length - 5).length +
-         15u;
-}
-
-unsigned TokenWriter::toggle_cost() const {
-  return flag_cost(TokenKind::short_match) + (short_repeat_state_ == 2 ? 1u : 0u) +
-         code_of(short_set(), 10).length + code_of(H0, 255).length;
-}
-
-unsigned TokenWriter::long_cost(uint16_t distance, unsigned length) const {
-  const unsigned symbol = length - long_range(distance).min;
-  unsigned bits;
-  const CodeSet set = long_length_set();
-  if (set != U8) {
-    bits = code_of(set, symbol).length;
-  } else {
-    bits = symbol < 8 ? symbol + 1 : 16;
-  }
-  return bits + code_of(distance_set(), distances_.rank_of(static_cast<uint8_t>(distance >> 7))).length + 7u;
-}
 
 // ------------------------------------------------------------- Bit output
 

@@ -17,6 +17,7 @@
 // promoted in the order the decoder reads them.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -31,6 +32,10 @@ struct Code {
   uint16_t bits;
   uint8_t length;
 };
+
+// Every code of every set, by set and symbol (built on first use).
+using CodeTable = std::array<std::array<Code, 258>, CODE_SET_COUNT>;
+const CodeTable& code_table();
 
 // The code of `symbol` in `set` (builds the code lists on first use).
 Code code_of(CodeSet set, unsigned symbol);
@@ -55,6 +60,9 @@ class RankIndex {
 // MSB-first bit output.
 class BitSink {
  public:
+  // Room for `bytes` bytes of output, so that the buffer is never copied
+  // as it grows (capacity not written to costs no memory).
+  void reserve(std::size_t bytes) { bytes_.reserve(bytes); }
   void put(unsigned bits, unsigned count);
   // Pads the last byte with 0 bits and hands over the bytes.
   std::vector<uint8_t> take();
@@ -101,29 +109,118 @@ class TokenWriter {
     return model_.old_distances[(model_.old_distance_next + 3 - slot) & 3];
   }
 
-  // Legal lengths of each match form at a coded distance.
-  LengthRange long_range(uint16_t distance) const;
-  LengthRange ring_range(unsigned slot) const;
+  // Legal lengths of each match form at a coded distance (min > max:
+  // unusable); the code sets the next token of each kind would use (U8
+  // stands for both the U8 code and the plain form of a long length); and
+  // the cost in bits of each token alone: flag bits are priced by
+  // flag_cost.  Inline, since a policy asks for them many times a byte.
   static constexpr LengthRange near_range() { return {2, 10}; }
   static constexpr LengthRange far_range() { return {5, 260}; }
 
-  // Code sets the next token of each kind would use.
-  CodeSet literal_set() const;
-  CodeSet short_set() const;
-  CodeSet long_length_set() const;  // U8 stands for both the U8 code and the plain form
-  CodeSet distance_set() const;
+  CodeSet literal_set() const {
+    const unsigned avg = model_.literal_rank_avg;
+    if (avg >= 0x7600) return H6;
+    if (avg >= 0x5E00) return H5;
+    if (avg >= 0x3600) return H4;
+    if (avg >= 0x0E00) return H3;
+    return H2;
+  }
 
-  // Costs in bits of the token alone; flag bits are priced by flag_cost.
-  unsigned flag_cost(TokenKind kind) const;
-  unsigned literal_cost(uint8_t value) const;
-  unsigned escape_match_cost(uint16_t distance) const;
-  unsigned leave_literal_mode_cost() const;
-  unsigned repeat_cost() const;
-  unsigned near_cost(unsigned position, unsigned length) const;
-  unsigned ring_cost(unsigned slot, unsigned length) const;
-  unsigned far_cost(unsigned length) const;
-  unsigned toggle_cost() const;
-  unsigned long_cost(uint16_t distance, unsigned length) const;
+  CodeSet short_set() const {
+    const bool high = model_.short_length_avg >= 37;
+    if (model_.short_table_select != 0) return high ? S3 : S2;
+    return high ? S1 : S0;
+  }
+
+  CodeSet long_length_set() const {
+    if (model_.long_length_avg >= 122) return H1;
+    if (model_.long_length_avg >= 64) return H0;
+    return U8;
+  }
+
+  CodeSet distance_set() const {
+    if (model_.distance_rank_avg >= 0x2900) return H4;
+    if (model_.distance_rank_avg >= 0x0700) return H3;
+    return H2;
+  }
+
+  LengthRange long_range(uint16_t distance) const {
+    if (distance > 32767) return {1, 0};
+    const unsigned bonus = (distance >= model_.length_bonus_distance ? 1u : 0u) + (distance <= 256 ? 8u : 0u);
+    return {3 + bonus, 258 + bonus};
+  }
+
+  LengthRange ring_range(unsigned slot) const { return ring_range_of(slot, ring_distance(slot)); }
+
+  // The same for a ring slot that would hold the coded distance `distance`
+  // (a plan looks ahead to rings the model does not hold yet).
+  LengthRange ring_range_of(unsigned slot, uint16_t distance) const {
+    const unsigned bonus = (distance > 256 ? 1u : 0u) + (distance > model_.length_bonus_distance ? 1u : 0u);
+    // Code 10 with symbol 255 is the table toggle, not a match.
+    return {2 + bonus, (slot == 0 ? 256 : 257) + bonus};
+  }
+
+  unsigned flag_cost(TokenKind kind) const {
+    if (kind == TokenKind::short_match) return 2;
+    const bool long_first = model_.long_match_weight > model_.literal_weight;
+    return (kind == TokenKind::long_match) == long_first ? 1 : 2;
+  }
+
+  unsigned literal_cost(uint8_t value) const {
+    const unsigned rank = literals_.rank_of(value);
+    return code_for(literal_set(), literal_mode() ? rank + 1 : rank).length;
+  }
+
+  unsigned escape_match_cost(uint16_t distance) const {
+    return code_for(literal_set(), 0).length + 2u + code_for(H4, distance >> 5).length + 5u;
+  }
+
+  unsigned leave_literal_mode_cost() const { return code_for(literal_set(), 0).length + 1u; }
+
+  unsigned repeat_cost() const {
+    if (short_repeat_state_ == 2) return 1;
+    return code_for(short_set(), 9).length;
+  }
+
+  unsigned near_cost(unsigned position, unsigned length) const {
+    return (short_repeat_state_ == 2 ? 1u : 0u) + code_for(short_set(), length - 2).length +
+           code_for(H4, position).length;
+  }
+
+  unsigned ring_cost(unsigned slot, unsigned length) const {
+    return ring_cost_of(slot, ring_distance(slot), length);
+  }
+
+  unsigned ring_cost_of(unsigned slot, uint16_t distance, unsigned length) const {
+    const unsigned symbol = length - ring_range_of(slot, distance).min;
+    return (short_repeat_state_ == 2 ? 1u : 0u) + code_for(short_set(), 10 + slot).length +
+           code_for(H0, symbol).length;
+  }
+
+  unsigned far_cost(unsigned length) const {
+    // Costed with S2/S3 even before the toggle: that is where code 14 lives.
+    const CodeSet set = model_.short_length_avg >= 37 ? S3 : S2;
+    return (short_repeat_state_ == 2 ? 1u : 0u) + code_for(set, 14).length + code_for(H1, length - 5).length +
+           15u;
+  }
+
+  unsigned toggle_cost() const {
+    return flag_cost(TokenKind::short_match) + (short_repeat_state_ == 2 ? 1u : 0u) +
+           code_for(short_set(), 10).length + code_for(H0, 255).length;
+  }
+
+  unsigned long_cost(uint16_t distance, unsigned length) const {
+    const unsigned symbol = length - long_range(distance).min;
+    unsigned bits;
+    const CodeSet set = long_length_set();
+    if (set != U8) {
+      bits = code_for(set, symbol).length;
+    } else {
+      bits = symbol < 8 ? symbol + 1 : 16;
+    }
+    return bits + code_for(distance_set(), distances_.rank_of(static_cast<uint8_t>(distance >> 7))).length +
+           7u;
+  }
 
   // Emitters.  Each requires the token to be legal in the current model
   // and returns the number of bytes the decoder writes for it.
@@ -137,6 +234,9 @@ class TokenWriter {
   unsigned toggle_table();                                  // code 10, H0 symbol 255
   unsigned far_match(uint16_t distance, unsigned length);   // code 14
   unsigned long_match(uint16_t distance, unsigned length);
+
+  // Expects about `bytes` bytes of output.
+  void reserve_output(std::size_t bytes) { sink_.reserve(bytes); }
 
   // Pads and codes the open flag byte and returns the packed bytes.
   std::vector<uint8_t> finish();
@@ -153,6 +253,9 @@ class TokenWriter {
   void set_last_match(uint16_t distance, unsigned length, bool into_history);
   unsigned advance(uint16_t distance, unsigned length);
 
+  Code code_for(CodeSet set, unsigned symbol) const { return codes_[static_cast<std::size_t>(set)][symbol]; }
+
+  const CodeTable& codes_ = code_table();
   DecoderState& model_;
   PackStats& stats_;
   RankIndex literals_;

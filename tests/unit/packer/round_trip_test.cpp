@@ -39,8 +39,15 @@ struct Mode {
   PackOptions options;
 };
 
+PackOptions planned_options() {
+  PackOptions options = options_for_level(9);
+  options.max_chain = 16;
+  return options;
+}
+
 const Mode kModes[] = {
     {"real", {PackMode::real, 1, 48}},
+    {"planned", planned_options()},
     {"varied", {PackMode::varied, 11, 48}},
 };
 
@@ -69,16 +76,21 @@ TEST(SolidRoundTrip, StateAndWindowCarryAcrossFiles) {
   const std::vector<Bytes> files = {text_like(30000, 21), random_bytes(3000, 22),  Bytes{},
                                     Bytes(5000, 0),       text_like(30000, 21),    mixed_corpus(70000, 23),
                                     Bytes{0x7F},          random_bytes(20000, 24), text_like(9000, 25)};
-  const std::vector<std::vector<PackMode>> schedules = {
-      {PackMode::real}, {PackMode::varied}, {PackMode::real, PackMode::varied}};
-  for (const auto& schedule : schedules) {
-    SCOPED_TRACE(schedule.size() == 2 ? "alternating" : schedule[0] == PackMode::real ? "real" : "varied");
+  PackOptions varied;
+  varied.mode = PackMode::varied;
+  const std::vector<std::pair<const char*, std::vector<PackOptions>>> schedules = {
+      {"real", {PackOptions{}}},
+      {"planned", {planned_options()}},
+      {"varied", {varied}},
+      {"alternating", {PackOptions{}, varied, planned_options()}},
+  };
+  for (const auto& [name, schedule] : schedules) {
+    SCOPED_TRACE(name);
     PackerState packer;
     Unpacker unpacker;
     for (std::size_t i = 0; i < files.size(); ++i) {
       SCOPED_TRACE("file " + std::to_string(i));
-      PackOptions options;
-      options.mode = schedule[i % schedule.size()];
+      PackOptions options = schedule[i % schedule.size()];
       options.seed = 100 + i;
       expect_round_trip(packer, unpacker, files[i], options, i > 0);
       if (HasFatalFailure()) return;
@@ -127,6 +139,25 @@ TEST(RealMode, CompressesRedundantDataAndBarelyExpandsNoise) {
     const double ratio =
         static_cast<double>(pack(packer, c.data, {}, false).size()) / static_cast<double>(c.data.size());
     EXPECT_LT(ratio, c.max_ratio) << c.name;
+  }
+}
+
+// The planned parse is worth its time only if it beats the lazy one with
+// the same search: a cost model that misjudges the codes would lose.
+TEST(PlannedMode, SmallerThanTheLazyParseWithTheSameSearch) {
+  const std::pair<const char*, Bytes> cases[] = {
+      {"text_like", text_like(100000, 61)},
+      {"mixed", mixed_corpus(120000, 62)},
+  };
+  for (const auto& [name, data] : cases) {
+    PackOptions lazy = planned_options();
+    lazy.planned = false;
+    lazy.lazy_limit = 258;
+    PackerState a;
+    PackerState b;
+    const std::size_t planned_size = pack(a, data, planned_options(), false).size();
+    const std::size_t lazy_size = pack(b, data, lazy, false).size();
+    EXPECT_LT(planned_size * 100, lazy_size * 99) << name;  // at least 1% smaller
   }
 }
 

@@ -1,0 +1,62 @@
+// How a path on this system becomes a name, a host system and attributes in
+// an archive.
+//
+// Readers fold every letter of a name to lower case when the header says it
+// was made on MS-DOS (host_os 0), and they recognise folder entries only in
+// such headers.  So a name with no capital letters is stored as an MS-DOS
+// entry with FAT attribute bits, and a name with capitals is stored as a
+// Unix entry (its letters kept, its attributes the Unix mode) - which means
+// that a folder whose path has capitals cannot have an entry of its own.
+// Only ASCII letters count: readers fold nothing else.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace dezek::zekpack {
+
+constexpr uint8_t HOST_MSDOS = 0;
+constexpr uint8_t HOST_UNIX = 3;
+
+// A path from the command line, cut into the components its stored names
+// start with.  "." components and empty ones (from "//" or a trailing "/")
+// are dropped; a leading "/" is dropped and remembered, so that absolute
+// paths are stored relative.  A ".." component is refused: its entries
+// would land outside the folder they are extracted into.
+struct InputPath {
+  std::vector<std::string> components;
+  bool had_root = false;
+};
+
+// The components of `path`, or nothing when it has a ".." component.
+std::optional<InputPath> split_input_path(const std::string& path);
+
+// The stored form of a path: its components joined by backslashes.
+std::string stored_name(const std::vector<std::string>& components);
+
+// Why a component cannot be part of a stored name, or nothing when it can.
+// A backslash would read as a separator, and a component like "c:" at the
+// start of a name would read as a drive.
+std::optional<std::string> unstorable_component(const std::string& component, bool first);
+
+// True when `name` has an ASCII capital letter, which an MS-DOS entry would lose.
+bool has_capitals(const std::string& name);
+
+struct HostFields {
+  uint8_t host_os;
+  uint32_t attributes;
+};
+
+// The host system and attributes of an entry with this stored name.
+// `mode` is the file's Unix mode (type and permission bits).
+HostFields host_fields(const std::string& name, bool directory, uint32_t mode);
+
+// The MS-DOS date and time of a moment, in local time, with seconds
+// halved; moments before 1980 or after 2107 are clamped to the ends of
+// the range the format can hold.
+uint32_t dos_time_of(std::time_t moment);
+
+}  // namespace dezek::zekpack

@@ -1,0 +1,53 @@
+// The zekpack command line:
+//
+//   zekpack [options] ARCHIVE FILES-OR-FOLDERS...
+//
+// Short options may be bundled (-sq9); an option's value follows it in the
+// same argument or in the next one (-v1440k, -v 1440k, --volume=1440k).
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace dezek::zekpack {
+
+constexpr int DEFAULT_LEVEL = 5;
+
+struct Settings {
+  std::string archive;  // the first volume's name, with the default extension when it had none
+  std::vector<std::string> inputs;
+  std::string base_dir;  // inputs are read relative to it; names stay as given
+  bool solid = false;
+  int level = DEFAULT_LEVEL;           // 0 stores every file
+  uint64_t volume_size = 0;            // 0: one archive file of any size
+  std::optional<uint32_t> fixed_time;  // MS-DOS time for every entry, instead of each file's own
+  bool quiet = false;
+  bool help = false;
+  bool version = false;
+};
+
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+// Throws UsageError for anything it cannot use.  With --help or --version
+// the rest may be missing.
+Settings parse_arguments(const std::vector<std::string>& args);
+
+std::string usage_text();
+
+// ARCHIVE as written to disk: a name whose last component has no '.' gets
+// ".zek", or ".ZEK" when the name starts with a capital, which is the name
+// dezek tries for the same argument.
+std::string with_default_extension(const std::string& archive);
+
+// A byte count with an optional binary suffix k, m or g.
+uint64_t parse_size(const std::string& text);
+
+// YYYY-MM-DDTHH:MM[:SS] as an MS-DOS date and time.
+uint32_t parse_time(const std::string& text);
+
+}  // namespace dezek::zekpack
