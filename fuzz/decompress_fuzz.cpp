@@ -1,35 +1,37 @@
-// Decodes arbitrary packed data, as one file or as a solid run of up to four
-// files, with unpacked sizes, read and write patterns taken from the input's
-// first bytes.  Decoding must never crash, read or write outside the work
-// area, or run on without end; and it must agree with the plain reference
-// decoder in result, output, DecoderState, window and InputBuffer.
+// Decodes arbitrary packed data with an arbitrary unpacked size, as one
+// file from a fresh start or as a solid run of up to four files, each going
+// on from the state the one before left, with read and write patterns taken
+// from the input's first bytes.  Decoding must never crash, read or write
+// outside the work area, or run on without end.  Inputs that ask for it are
+// also decoded by the plain reference decoder, which must agree in result,
+// reads, output, DecoderState, window and InputBuffer; the reference is too
+// slow to run on every input.
 //
 // Input layout:
 //   byte 0   bits 0-1  number of files less one
 //            bit 2     the first file continues from the zeroed work area
 //            bits 3-4  reads: whole, ragged, trickle, or -1 at the third call
 //            bit 5     the second write call returns -1
-//            bit 6     sizes have bit 31 set (2 GiB and more)
+//            bits 6-7  both set: compare with the reference decoder
 //   byte 1   seed of the ragged and trickle read lengths
-//   then per file: 3 bytes unpacked size (little-endian) and 2 bytes packed
-//   length (the last file takes what is left), and the packed bytes follow.
+//   then per file: 4 bytes unpacked size and 2 bytes packed length (both
+//   little-endian; the last file takes what is left), and the packed bytes.
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <memory>
 #include <string>
 
-#include "../tests/unit/decompressor/reference_decoder.h"
 #include "decompressor/code_sets.h"
 #include "decompressor/decompress.h"
 #include "decompressor/work_area.h"
+#include "reference_runner.h"
 
 namespace {
 
 using namespace dezek;
 
 [[noreturn]] void mismatch(const char* what, const std::string& detail = {}) {
-  std::fprintf(stderr, "decompress_file differs from the reference: %s%s\n", what, detail.c_str());
+  std::fprintf(stderr, "decompress_file: %s%s\n", what, detail.c_str());
   __builtin_trap();
 }
 
@@ -56,22 +58,31 @@ struct Source {
   }
 };
 
-// Keeps a digest of the output instead of the output, which may run to
-// megabytes for a huge size.
+// Counts the output and, when comparing, keeps a digest of it instead of
+// the output itself, which may run to megabytes for a huge size.
 struct Sink {
   const uint8_t* window;
   bool fail_second;
+  bool digest_bytes;
   unsigned calls = 0;
+  uint64_t written = 0;
   uint64_t digest = 14695981039346656037ull;
 
   int operator()(const uint8_t* buffer, uint16_t count) {
     ++calls;
-    const auto offset = static_cast<uint64_t>(buffer - window);
-    digest = (digest ^ offset ^ (uint64_t{count} << 17)) * 1099511628211ull;
-    for (uint16_t i = 0; i < count; ++i) digest = (digest ^ buffer[i]) * 1099511628211ull;
+    written += count;
+    if (digest_bytes) {
+      const auto offset = static_cast<uint64_t>(buffer - window);
+      digest = (digest ^ offset ^ (uint64_t{count} << 17)) * 1099511628211ull;
+      digest = fuzz::digest_bytes(digest, buffer, count);
+    }
     return fail_second && calls == 2 ? -1 : count;
   }
 };
+
+// No token writes more than this many bytes, and the last one of a file is
+// not cut at its size.
+constexpr uint64_t LONGEST_TOKEN = 266;
 
 }  // namespace
 
@@ -83,7 +94,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     build_decode_tables(*a.tables);
     return a;
   }();
-  static const auto ref = std::make_unique<reference::Decoder>();
 
   if (size < 2) return 0;
   const unsigned control = data[0];
@@ -91,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const bool first_continues = (control & 4) != 0;
   const unsigned read_mode = (control >> 3) & 3;
   const bool write_fails = (control & 0x20) != 0;
-  const bool huge = (control & 0x40) != 0;
+  const bool compare = (control & 0xC0) == 0xC0;
   uint32_t seed = data[1];
   std::size_t pos = 2;
 
@@ -100,38 +110,55 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memset(area.window, 0, WINDOW_SIZE);
   std::memset(area.state, 0, sizeof(DecoderState));
   std::memset(area.input, 0, INPUT_REGION_SIZE);
-  std::memset(&ref->state, 0, sizeof ref->state);
-  ref->window.fill(0);
-  ref->input.fill(0);
+  if (compare) fuzz::reference_reset();
 
   for (unsigned file = 0; file < files; ++file) {
-    if (size - pos < 5) break;
-    uint32_t unpacked = data[pos] | (uint32_t{data[pos + 1]} << 8) | (uint32_t{data[pos + 2]} << 16);
-    if (huge) unpacked |= 0x80000000u;
-    std::size_t packed = data[pos + 3] | (std::size_t{data[pos + 4]} << 8);
-    pos += 5;
+    if (size - pos < 6) break;
+    const uint32_t unpacked = data[pos] | (uint32_t{data[pos + 1]} << 8) | (uint32_t{data[pos + 2]} << 16) |
+                              (uint32_t{data[pos + 3]} << 24);
+    std::size_t packed = data[pos + 4] | (std::size_t{data[pos + 5]} << 8);
+    pos += 6;
     if (file + 1 == files || packed > size - pos) packed = size - pos;
     const bool continue_solid = file > 0 || first_continues;
 
     Source real_source{data + pos, packed, read_mode, seed};
-    Source ref_source = real_source;
-    Sink real_sink{area.window, write_fails};
-    Sink ref_sink{ref->window.data(), write_fails};
+    Sink real_sink{area.window, write_fails, compare};
     const ReadCallback real_read = [&](uint8_t* b, uint16_t n) { return real_source(b, n); };
     const WriteCallback real_write = [&](const uint8_t* b, uint16_t n) { return real_sink(b, n); };
-    const ReadCallback ref_read = [&](uint8_t* b, uint16_t n) { return ref_source(b, n); };
-    const WriteCallback ref_write = [&](const uint8_t* b, uint16_t n) { return ref_sink(b, n); };
-
     const int actual = decompress_file(area, unpacked, real_read, real_write, continue_solid);
-    const int expected = ref->decompress(unpacked, ref_read, ref_write, continue_solid);
 
-    if (actual != expected) mismatch("result ", std::to_string(actual) + " for " + std::to_string(expected));
-    if (real_source.calls != ref_source.calls || real_source.pos != ref_source.pos) mismatch("reads");
-    if (real_sink.calls != ref_sink.calls || real_sink.digest != ref_sink.digest) mismatch("output");
-    const std::string fields = reference::state_differences(*area.state, ref->state);
-    if (!fields.empty()) mismatch("state:", fields);
-    if (std::memcmp(area.window, ref->window.data(), WINDOW_SIZE) != 0) mismatch("window");
-    if (std::memcmp(area.input, ref->input.data(), INPUT_REGION_SIZE) != 0) mismatch("input buffer");
+    switch (actual) {
+      case DECODE_FAILED:
+        if (read_mode != 3 && !write_fails) mismatch("failed without a failing callback");
+        break;
+      case DECODE_OK:
+        // Every byte due was produced and handed over, and at most one
+        // token's worth more.
+        if (real_sink.written < unpacked) mismatch("output short of the unpacked size");
+        [[fallthrough]];
+      case DECODE_OVERRUN:
+        if (real_sink.written > uint64_t{unpacked} + LONGEST_TOKEN) mismatch("output past the last token");
+        break;
+      default: mismatch("result ", std::to_string(actual));
+    }
+
+    if (compare) {
+      Source ref_source{data + pos, packed, read_mode, seed};
+      const fuzz::ReferenceView ref = fuzz::reference_view();
+      Sink ref_sink{ref.window, write_fails, true};
+      const ReadCallback ref_read = [&](uint8_t* b, uint16_t n) { return ref_source(b, n); };
+      const WriteCallback ref_write = [&](const uint8_t* b, uint16_t n) { return ref_sink(b, n); };
+      const int expected = fuzz::reference_decompress(unpacked, ref_read, ref_write, continue_solid);
+
+      if (actual != expected)
+        mismatch("result ", std::to_string(actual) + " for " + std::to_string(expected));
+      if (real_source.calls != ref_source.calls || real_source.pos != ref_source.pos) mismatch("reads");
+      if (real_sink.calls != ref_sink.calls || real_sink.digest != ref_sink.digest) mismatch("output");
+      const std::string fields = fuzz::reference_state_differences(*area.state);
+      if (!fields.empty()) mismatch("state:", fields);
+      if (std::memcmp(area.window, ref.window, WINDOW_SIZE) != 0) mismatch("window");
+      if (std::memcmp(area.input, ref.input, INPUT_REGION_SIZE) != 0) mismatch("input buffer");
+    }
 
     pos += packed;
     seed = seed * 31 + file + 1;

@@ -1,35 +1,23 @@
-// Walks the headers of an arbitrary file the way the listing does: every
-// input must end in a normal result or a reported failure, never a crash,
-// a hang or a read outside a buffer.
+// Lists an arbitrary file as an archive, with the whole `l` or `v` command
+// as the program runs it: the marker block and main header checks, the walk
+// over blocks of every type, the file headers with their checks and names,
+// the selection and the listing lines.  Every input must end in a completed
+// listing or a reported fatal failure; never a crash, a hang or a read
+// outside a buffer.
 #include <cstdint>
-#include <cstdio>
+#include <string>
 
-#include "archive/format.h"
-#include "archive/headers.h"
-#include "commands/selection.h"
-#include "driver/failure.h"
-#include "platform/files.h"
+#include "fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dezek;
-  static std::FILE* quiet = std::freopen("/dev/null", "w", stdout);
-  (void)quiet;
-  ArchiveCursor cursor;
-  cursor.archive_file = std::tmpfile();
-  if (cursor.archive_file == nullptr) return 0;
-  if (size != 0) std::fwrite(data, 1, size, cursor.archive_file);
-  std::rewind(cursor.archive_file);
-  MainHeader main;
-  FileHeader file;
-  try {
-    if (read_main_header(cursor, main)) {
-      while (read_file_header(cursor, file, FILE_HEADER_TYPE) > 0) {
-        (void)match_selection({"*.*", "a\\*.t?t"}, file.name, true);
-        if (!seek_to(cursor.archive_file, cursor.next_header_pos)) break;
-      }
-    }
-  } catch (const FatalError&) {
-  }
-  close_file(cursor.archive_file);
+  fuzz::quiet_console();
+  static const std::string archive = fuzz::scratch_dir() + "/list.zek";
+  fuzz::write_file(archive, data, size);
+  // Both listings from the same inputs: the short one cuts names down to
+  // their last component, the verbose one prints them whole.
+  const int code = fuzz::run_command({size % 2 == 0 ? "l" : "v", archive});
+  // A listing either completes or fails as a bad, broken or unreadable archive.
+  if (code != EXIT_OK && code != EXIT_FATAL) __builtin_trap();
   return 0;
 }
