@@ -43,6 +43,8 @@ bench:
 	cmake -S . -B build-bench $(GENERATOR) -DDEZEK_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
 	cmake --build build-bench
 	for b in build-bench/*_bench; do $$b; done
+	bash bench/pack_compare.sh build-bench/zekpack
+	bash bench/whole_run.sh build-bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench
