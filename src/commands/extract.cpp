@@ -6,6 +6,7 @@
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/headers.h"
+#include "archive/volume_name.h"
 #include "archive/volumes.h"
 #include "commands/output_names.h"
 #include "commands/output_sink.h"
@@ -14,6 +15,8 @@
 #include "decompressor/decompress.h"
 #include "driver/failure.h"
 #include "platform/files.h"
+#include "platform/output_tree.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -29,7 +32,26 @@ struct ExtractRun {
   // and only once a compressed file has given it a fresh start in this run.
   bool continue_solid = false;
   std::vector<uint8_t> copy_buffer = std::vector<uint8_t>(COPY_REQUEST);
+  OutputTree tree;  // where output goes: below the destination, never over the archive
 };
+
+// The archive and every existing volume that the naming rule leads to from
+// it: a stored name may be the same as one of them, and extracting it would
+// destroy the archive while it is read.
+void guard_volumes(OutputTree& tree, const std::string& archive_name) {
+  std::string name = archive_name;
+  // The counter runs out long before this; the bound only makes the end plain.
+  for (int i = 0; i < 100000 && !name.empty(); ++i) {
+    const std::size_t before = tree.guarded.size();
+    guard_file(tree, name);
+    if (tree.guarded.size() == before) return;
+    name = next_volume_name(name);
+  }
+}
+
+// The verdict ends a file's line; a run killed after it still leaves a
+// complete log up to there, also when standard output is a file.
+void end_line() { std::fflush(stdout); }
 
 void position_at(std::FILE* file, int64_t position) {
   if (!seek_to(file, position)) fail(FailKind::read_error, EXIT_FATAL);
@@ -68,17 +90,17 @@ void record_error(Program& program, ExtractRun& run, int status) {
   ++run.errors;
 }
 
-void handle_directory(Program& program, const OutputName& out, bool skip) {
+void handle_directory(Program& program, ExtractRun& run, const OutputName& out, bool skip) {
   const char command = program.settings.command;
-  const std::string& name = program.file_header.name;
+  const std::string name = terminal_safe(program.file_header.name);
   if (command == 'E') return;
   if (skip) {
     std::printf("\n Skipping    %-55s Ok", name.c_str());
   } else if (command == 'T') {
     std::printf("\n Testing     %-55s Ok", name.c_str());
   } else if (!out.refused) {
-    make_path_dirs(out.path);
-    if (make_directory(out.path)) std::printf("\n Creating    %-55s", name.c_str());
+    if (create_output_folder(run.tree, out.below, report_folder_made))
+      std::printf("\n Creating    %-55s", name.c_str());
   }
 }
 
@@ -95,10 +117,14 @@ void extract_files(Program& program) {
   cursor.archive_file = open_for_reading(settings.archive_name);
   if (cursor.archive_file == nullptr) fail(FailKind::open_error, EXIT_FATAL);
   require_main_header(cursor, program.main_header, settings.archive_name);
+  if (command != 'T') {
+    run.tree.root = settings.dest_path;
+    guard_volumes(run.tree, settings.archive_name);
+  }
   build_decode_tables(*program.work.tables);
   cursor.continues_next = false;
   std::printf(command == 'T' ? "\n Testing archive %s\n" : "\n Extracting from %s\n",
-              settings.archive_name.c_str());
+              terminal_safe(settings.archive_name).c_str());
 
   for (;;) {
     const long header = read_file_header(cursor, file, FILE_HEADER_TYPE);
@@ -131,19 +157,19 @@ void extract_files(Program& program) {
 
     bool wanted = !skip;
     if (file.unpack_version != UNPACK_VERSION) {
-      std::printf("\n %s: unknown method", file.name.c_str());
+      std::printf("\n %s: unknown method", terminal_safe(file.name).c_str());
       record_error(program, run, EXIT_WARNING);
       wanted = false;
     }
     if (file.flags & FILE_FLAG_ENCRYPTED) {
-      std::printf("\n %s: cannot process encrypted file", file.name.c_str());
+      std::printf("\n %s: cannot process encrypted file", terminal_safe(file.name).c_str());
       if (cursor.solid) fail(FailKind::silent, EXIT_FATAL);
       record_error(program, run, EXIT_WARNING);
       wanted = false;
     }
 
     if (file.host_os == 0 && (file.attributes & ATTR_DIRECTORY)) {
-      handle_directory(program, out, skip);
+      handle_directory(program, run, out, skip);
       // A folder has no data; a damaged one that claims some must not have
       // its data read as the next header.
       position_at(cursor.archive_file, cursor.next_header_pos);
@@ -153,11 +179,12 @@ void extract_files(Program& program) {
     if (command == 'T' && wanted) sink.discard_output = true;
     if (command != 'T' && wanted) {
       if (!out.refused) {
-        make_path_dirs(out.path);
-        sink.output_file = create_for_writing(out.path);
+        run.tree.archive = cursor.archive_file;
+        sink.output_file = create_output_file(run.tree, out.below, report_folder_made);
       }
       if (sink.output_file == nullptr) {
-        std::printf("\n Cannot create %s", out.path.c_str());
+        std::printf("\n Cannot create %s", terminal_safe(out.path).c_str());
+        end_line();
         record_error(program, run, EXIT_WARNING);
         wanted = false;
       }
@@ -173,13 +200,13 @@ void extract_files(Program& program) {
     }
 
     if (skip) {
-      std::printf("\n Skipping    %-55s", file.name.c_str());
+      std::printf("\n Skipping    %-55s", terminal_safe(file.name).c_str());
     } else {
       ++run.extracted;
       if (command == 'T')
-        std::printf("\n Testing     %-55s", file.name.c_str());
+        std::printf("\n Testing     %-55s", terminal_safe(file.name).c_str());
       else
-        std::printf("\n Extracting  %-55s", out.path.c_str());
+        std::printf("\n Extracting  %-55s", terminal_safe(out.path).c_str());
     }
 
     cursor.packed_left = file.packed_size;
@@ -192,9 +219,10 @@ void extract_files(Program& program) {
     if (sound && (sink.output_crc ^ 0xFFFFFFFFu) == file.file_crc) {
       std::printf(" Ok");
     } else {
-      std::printf("\n %-15s : CRC failed", file.name.c_str());
+      std::printf("\n %-15s : CRC failed", terminal_safe(file.name).c_str());
       record_error(program, run, EXIT_CRC);
     }
+    end_line();
     // The next header follows this file's data.  A sound file has been read
     // to its end anyway; a damaged one may have been left part way.
     position_at(cursor.archive_file, cursor.next_header_pos);

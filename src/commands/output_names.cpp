@@ -3,7 +3,7 @@
 #include <cstdio>
 
 #include "driver/command_line.h"
-#include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 
@@ -30,14 +30,11 @@ bool has_parent_component(const std::string& name) {
 
 OutputName output_name(const std::string& dest_path, const std::string& name, bool full_path) {
   const std::string below = strip_root(full_path ? name : base_name(name));
-  return OutputName{dest_path + below, has_parent_component(below)};
+  return OutputName{dest_path + below, below, has_parent_component(below)};
 }
 
-void make_path_dirs(const std::string& path) {
-  for (std::size_t at = path.find('\\'); at != std::string::npos; at = path.find('\\', at + 1)) {
-    const std::string part = path.substr(0, at);
-    if (make_directory(part)) std::printf("\n Creating    %-55s", part.c_str());
-  }
+void report_folder_made(const std::string& path) {
+  std::printf("\n Creating    %-55s", terminal_safe(path).c_str());
 }
 
 }  // namespace dezek

@@ -14,6 +14,7 @@ namespace dezek {
 
 struct OutputName {
   std::string path;      // dest_path + the name as it will be written
+  std::string below;     // the same without dest_path: the part the archive chose
   bool refused = false;  // the name would leave the destination: write nothing
 };
 
@@ -28,9 +29,7 @@ bool has_parent_component(const std::string& name);
 // folders (x), otherwise only the last component is used (e).
 OutputName output_name(const std::string& dest_path, const std::string& name, bool full_path);
 
-// Creates each missing directory along `path`: at every backslash, the part
-// before it.  The last component, the file's own name, is never created.
-// Each directory actually made is reported with a "Creating" line.
-void make_path_dirs(const std::string& path);
+// Prints the "Creating" line of a folder made on the way to an output.
+void report_folder_made(const std::string& path);
 
 }  // namespace dezek

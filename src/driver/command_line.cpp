@@ -44,6 +44,9 @@ Settings parse_command_line(int argc, const char* const* argv) {
         // folder, and D: is the folder D below the current one.
         settings.dest_path = arg;
         settings.dest_path.back() = '\\';
+        // ":" alone is a drive designator without its letter: the current
+        // folder, not the root that a lone backslash would name.
+        if (arg == ":") settings.dest_path.clear();
       } else {
         slots[static_cast<std::size_t>(masks_given % MASK_SLOTS)] = arg;
         ++masks_given;

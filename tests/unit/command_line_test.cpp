@@ -58,6 +58,9 @@ INSTANTIATE_TEST_SUITE_P(
                     CommandLineCase{{"x", "arc", "*.txt", "out\\"}, 'X', "arc.zek", "out\\", {"*.txt"}},
                     CommandLineCase{{"x", "arc", "a\\", "b\\"}, 'X', "arc.zek", "b\\", {"*.*"}},
                     CommandLineCase{{"x", "arc", "D:"}, 'X', "arc.zek", "D\\", {"*.*"}},
+                    // ":" alone has no drive letter: the current folder, not the root.
+                    CommandLineCase{{"x", "arc", ":"}, 'X', "arc.zek", "", {"*.*"}},
+                    CommandLineCase{{"x", "arc", "/"}, 'X', "arc.zek", "\\", {"*.*"}},
                     // An empty mask is a mask: no default is added.
                     CommandLineCase{{"x", "arc", ""}, 'X', "arc.zek", "", {""}}));
 

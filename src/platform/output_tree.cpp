@@ -1,0 +1,179 @@
+#include "platform/output_tree.h"
+
+#include <fcntl.h>
+#include <limits.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/host_path.h"
+
+namespace dezek {
+namespace {
+
+constexpr int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+constexpr int FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+void close_fd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+// What the host could not resolve later anyway is refused before any folder
+// is made for it: a path that is too long as a whole, or a component that
+// is.  Empty components (a doubled backslash) are skipped by the walk, as
+// the host does with "//".
+bool fits_host(const OutputTree& tree, const std::string& below) {
+  if (tree.root.size() + below.size() >= PATH_MAX) return false;
+  std::size_t start = 0;
+  for (;;) {
+    const std::size_t end = below.find('\\', start);
+    const std::size_t length = (end == std::string::npos ? below.size() : end) - start;
+    if (length > NAME_MAX) return false;
+    if (end == std::string::npos) return true;
+    start = end + 1;
+  }
+}
+
+// The destination, made like `mkdir -p` and opened following links: it is
+// the user's own path.  Opened once; a failure is tried again next time.
+int open_root(OutputTree& tree, const FolderMade& made) {
+  if (tree.root_fd >= 0) return tree.root_fd;
+  const std::string& root = tree.root;
+  for (std::size_t at = root.find('\\'); at != std::string::npos; at = root.find('\\', at + 1)) {
+    if (at == 0) continue;
+    const std::string part = root.substr(0, at);
+    if (::mkdir(host_path(part).c_str(), 0777) == 0) made(part);
+  }
+  tree.root_fd = ::open(root.empty() ? "." : host_path(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return tree.root_fd;
+}
+
+// Opens the folder `name` inside `dir`, making it when it is missing; -1
+// when it exists and is not a real folder, or cannot be made.
+int enter_folder(int dir, const char* name, bool& made) {
+  made = false;
+  int fd = ::openat(dir, name, DIR_FLAGS);
+  if (fd >= 0 || errno != ENOENT) return fd;
+  if (::mkdirat(dir, name, 0777) == 0) {
+    made = true;
+  } else if (errno != EEXIST) {
+    return -1;
+  }
+  fd = ::openat(dir, name, DIR_FLAGS);
+  return fd;
+}
+
+// The open folder `dirs` (the part of a name below the root before its
+// last component), made as needed.  The folder of the previous call is kept
+// open: the next file in it, or in a folder below it, starts from there.
+// The returned descriptor belongs to the tree.
+int open_folders(OutputTree& tree, const std::string& dirs, const FolderMade& made) {
+  if (dirs.empty()) return tree.root_fd;
+  if (tree.cached_fd >= 0 && dirs == tree.cached_dir) return tree.cached_fd;
+
+  int fd = tree.root_fd;
+  std::size_t start = 0;
+  if (tree.cached_fd >= 0 && dirs.size() > tree.cached_dir.size() && dirs.starts_with(tree.cached_dir) &&
+      dirs[tree.cached_dir.size()] == '\\') {
+    fd = tree.cached_fd;
+    start = tree.cached_dir.size() + 1;
+  }
+  const int first = fd;
+  std::string component;
+  while (start <= dirs.size()) {
+    std::size_t end = dirs.find('\\', start);
+    if (end == std::string::npos) end = dirs.size();
+    component.assign(dirs, start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    bool was_made = false;
+    const int next = enter_folder(fd, component.c_str(), was_made);
+    if (fd != first) ::close(fd);
+    if (next < 0) return -1;
+    fd = next;
+    if (was_made) made(tree.root + dirs.substr(0, end));
+  }
+  if (fd == first) return fd;
+  close_fd(tree.cached_fd);
+  tree.cached_fd = fd;
+  tree.cached_dir = dirs;
+  return fd;
+}
+
+bool is_guarded(const OutputTree& tree, const struct stat& found) {
+  const FileIdentity id{found.st_dev, found.st_ino};
+  for (const FileIdentity& g : tree.guarded) {
+    if (g == id) return true;
+  }
+  struct stat archive {};
+  return tree.archive != nullptr && ::fstat(::fileno(tree.archive), &archive) == 0 &&
+         FileIdentity{archive.st_dev, archive.st_ino} == id;
+}
+
+// Splits `below` at its last backslash.
+void split_last(const std::string& below, std::string& dirs, std::string& leaf) {
+  const std::size_t cut = below.rfind('\\');
+  dirs = cut == std::string::npos ? std::string() : below.substr(0, cut);
+  leaf = cut == std::string::npos ? below : below.substr(cut + 1);
+}
+
+}  // namespace
+
+OutputTree::~OutputTree() {
+  close_fd(cached_fd);
+  close_fd(root_fd);
+}
+
+std::FILE* create_output_file(OutputTree& tree, const std::string& below, const FolderMade& made) {
+  std::string dirs, leaf;
+  split_last(below, dirs, leaf);
+  // A name that ends in a backslash names no file: nothing is made for it,
+  // not even the folders before it.
+  if (leaf.empty() || !fits_host(tree, below)) return nullptr;
+  if (open_root(tree, made) < 0) return nullptr;
+  const int dir = open_folders(tree, dirs, made);
+  if (dir < 0) return nullptr;
+
+  int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    // Something is there already.  A file or a symlink is unlinked rather
+    // than opened, so a link is never written through; the archive itself
+    // stays.  Folders, FIFOs, sockets and devices are neither opened (a FIFO
+    // would block the run) nor removed: that entry cannot be created.
+    struct stat found {};
+    if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
+    if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) || is_guarded(tree, found)) return nullptr;
+    if (::unlinkat(dir, leaf.c_str(), 0) != 0) return nullptr;
+    fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
+  }
+  if (fd < 0) return nullptr;
+  std::FILE* file = ::fdopen(fd, "wb");
+  if (file == nullptr) {
+    ::close(fd);
+    return nullptr;
+  }
+  // Unbuffered: the callers hand over large blocks anyway, and a full disk
+  // must show as a failed write of the block that did not fit, not later as
+  // a failed close.
+  std::setvbuf(file, nullptr, _IONBF, 0);
+  return file;
+}
+
+bool create_output_folder(OutputTree& tree, const std::string& below, const FolderMade& made) {
+  std::string dirs, leaf;
+  split_last(below, dirs, leaf);
+  if (!fits_host(tree, below)) return false;
+  if (open_root(tree, made) < 0) return false;
+  const int dir = open_folders(tree, dirs, made);
+  if (dir < 0 || leaf.empty()) return false;
+  return ::mkdirat(dir, leaf.c_str(), 0777) == 0;
+}
+
+void guard_file(OutputTree& tree, const std::string& path) {
+  struct stat found {};
+  if (::stat(host_path(path).c_str(), &found) == 0) tree.guarded.push_back({found.st_dev, found.st_ino});
+}
+
+}  // namespace dezek
