@@ -3,8 +3,8 @@
 // that reach corners the fixtures leave out.
 //
 //   fuzz_seeds OUTDIR
-// creates OUTDIR/header_walk_fuzz, OUTDIR/volume_test_fuzz and
-// OUTDIR/decompress_fuzz.  Seeds are rebuilt on every run, never kept in
+// creates OUTDIR/header_walk_fuzz, OUTDIR/volume_test_fuzz,
+// OUTDIR/decompress_fuzz and OUTDIR/extract_fuzz.  Seeds are rebuilt on every run, never kept in
 // the repository: they follow the builder and the packer as those change.
 #include <algorithm>
 #include <cstdint>
@@ -54,6 +54,11 @@ const std::vector<Recipe> kOwnRecipes = {
      {"archive flags=0x09", "file a.txt text=solid\\sstream\\n times=40 pack",
       "file b.bin fill=2000 pack split=500,1", "volume s.z00", "archive flags=0x09", "piece", "volume s.z01",
       "archive flags=0x09", "piece", "dir after", "file c.txt text=c pack"}},
+    // Names that meet the extraction fuzzer's planted traps: a folder
+    // symlink on the way, file and hard links and a FIFO at the name.
+    {"planted-traps",
+     {"archive", "dir a", "file a\\\\x.txt text=x", "file f.txt text=f pack", "file h.txt text=h",
+      "file p text=p", "file b\\\\a\\\\c text=c pack", "file a text=a"}},
     {"chain-from-second",
      {"archive flags=0x01", "file tail.txt text=tail flags=0x8001", "file d.txt text=d"}},
 };
@@ -131,7 +136,8 @@ int main(int argc, char** argv) {
   const fs::path walk = out / "header_walk_fuzz";
   const fs::path chain = out / "volume_test_fuzz";
   const fs::path decode = out / "decompress_fuzz";
-  for (const fs::path& dir : {walk, chain, decode}) {
+  const fs::path extract = out / "extract_fuzz";
+  for (const fs::path& dir : {walk, chain, decode, extract}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -148,7 +154,8 @@ int main(int argc, char** argv) {
       ++count;
     }
     write(chain / recipe.name, joined);
-    ++count;
+    write(extract / recipe.name, files[0].bytes);
+    count += 2;
 
     // Each packed file on its own, decoded plainly and against the
     // reference, and the first four as one solid run when the archive is.
