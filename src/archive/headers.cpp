@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "driver/failure.h"
 #include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -65,7 +66,7 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
 
 int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::string& archive_name) {
   if (read_main_header(cursor, main) == 0) {
-    std::printf("\nBad archive %s", archive_name.c_str());
+    std::printf("\nBad archive %s", terminal_safe(archive_name).c_str());
     fail(FailKind::silent, EXIT_FATAL);
   }
   return 1;
@@ -119,7 +120,8 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
     const std::string stored_name(stored.begin(), stored.end());
 
     if (header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
-      std::printf("\n %s: file header broken\n", stored_name.c_str());
+      // Printed, like the name everywhere else, up to its first NUL byte.
+      std::printf("\n %s: file header broken\n", terminal_safe(stored_name.c_str()).c_str());
     }
     file.name = convert_name(stored_name, file.host_os);
     return n + file.name_size;
