@@ -113,14 +113,24 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
       continue;
     }
 
-    // The whole stored name enters the check.  Bytes missing at the end of
+    // A name cannot run past the header that holds it.  One that claims to
+    // is read only as far as its header goes: otherwise headers a few bytes
+    // apart, each claiming a 64 KiB name, would have every header re-read
+    // and checked 64 KiB of the archive, and a walk would cost the square
+    // of its size.  Such a header cannot be sound, so it is reported as
+    // broken even should its check happen to match the shortened name.
+    const std::size_t room =
+        file.header_size > FILE_HEADER_FIXED_SIZE ? file.header_size - FILE_HEADER_FIXED_SIZE : 0;
+    const bool overruns = file.name_size > room;
+    // Every name byte read enters the check.  Bytes missing at the end of
     // the file read as zeros, and the check reports the damage.
-    std::vector<uint8_t> stored(file.name_size, 0);
+    std::vector<uint8_t> stored(overruns ? room : file.name_size, 0);
     if (!stored.empty()) read_or_fail(cursor.archive_file, stored.data(), stored.size());
     const std::string stored_name(stored.begin(), stored.end());
 
-    if (header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
-      // Printed, like the name everywhere else, up to its first NUL byte.
+    // Printed, like the name everywhere else, up to its first NUL byte.
+    if (overruns ||
+        header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
       std::printf("\n %s: file header broken\n", terminal_safe(stored_name.c_str()).c_str());
     }
     file.name = convert_name(stored_name, file.host_os);
