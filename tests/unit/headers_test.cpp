@@ -69,6 +69,14 @@ TEST(MainHeader, RequireEndsTheProgramSilently) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive x.zek");
 }
 
+TEST(MainHeader, TheBadArchiveNameIsShownWithControlBytesInCaretNotation) {
+  OpenArchive a(Bytes{1, 2, 3});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fail_kind_of([&] { require_main_header(a.cursor, a.main, "a\x1b[2K\rb\x7f.zek"); }),
+            FailKind::silent);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive a^[[2K^Mb^?.zek");
+}
+
 TEST(MainHeader, ReadsSolidFlagAndSkipsALongerHeader) {
   const Bytes bytes = ArchiveBuilder{}
                           .marker()
