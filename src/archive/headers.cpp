@@ -115,9 +115,9 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
 
     // A name cannot run past the header that holds it.  One that claims to
     // is read only as far as its header goes: otherwise headers a few bytes
-    // apart, each claiming a 64 KiB name, would have every header re-read
-    // and checked 64 KiB of the archive, and a walk would cost the square
-    // of its size.  Such a header cannot be sound, so it is reported as
+    // apart, each claiming a 64 KiB name, would each make the walk read and
+    // check 64 KiB of the archive again, and a walk would cost the square
+    // of the archive's size.  Such a header cannot be sound, so it is reported as
     // broken even should its check happen to match the shortened name.
     const std::size_t room =
         file.header_size > FILE_HEADER_FIXED_SIZE ? file.header_size - FILE_HEADER_FIXED_SIZE : 0;
