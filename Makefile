@@ -45,6 +45,7 @@ bench:
 	for b in build-bench/*_bench; do $$b; done
 	bash bench/pack_compare.sh build-bench/zekpack
 	bash bench/whole_run.sh build-bench
+	bash bench/hostile_cost.sh build-bench
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) build-bench

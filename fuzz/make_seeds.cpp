@@ -27,9 +27,18 @@ struct Recipe {
   std::vector<std::string> lines;
 };
 
+std::string repeated(const std::string& piece, std::size_t times) {
+  std::string text;
+  for (std::size_t i = 0; i < times; ++i) text += piece;
+  return text;
+}
+
 // Corners of the format that the fixtures do not show: other blocks, long
 // main headers, bad checks, odd names, folders and stored files inside a
-// solid stream, the varied packing policy, and chains cut in other places.
+// solid stream, the varied packing policy, chains cut in other places,
+// and hostile shapes whose cost must stay in proportion to their size:
+// headers 13 bytes apart that each claim a 64 KiB name, and a name of some
+// 65,000 characters made of one-letter folders.
 const std::vector<Recipe> kOwnRecipes = {
     {"blocks",
      {"archive size=20", "block type=0x7A flags=0x8000 size=9 data=5", "file a.txt text=hi",
@@ -61,6 +70,10 @@ const std::vector<Recipe> kOwnRecipes = {
       "file p text=p", "file b\\\\a\\\\c text=c pack", "file a text=a"}},
     {"chain-from-second",
      {"archive flags=0x01", "file tail.txt text=tail flags=0x8001", "file d.txt text=d"}},
+    {"overlapping-headers",
+     {"archive", "file first.txt text=first", "raw " + repeated("FFFF7400000D00000000000F30", 100),
+      "file last.txt text=last"}},
+    {"long-name-folders", {"archive", "file " + repeated("a\\\\", 32496) + "f.txt text=deep"}},
 };
 
 std::vector<Recipe> fixture_recipes() {

@@ -7,6 +7,7 @@
 #include "archive/format.h"
 #include "driver/failure.h"
 #include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -65,7 +66,7 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
 
 int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::string& archive_name) {
   if (read_main_header(cursor, main) == 0) {
-    std::printf("\nBad archive %s", archive_name.c_str());
+    std::printf("\nBad archive %s", terminal_safe(archive_name).c_str());
     fail(FailKind::silent, EXIT_FATAL);
   }
   return 1;
@@ -112,14 +113,25 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
       continue;
     }
 
-    // The whole stored name enters the check.  Bytes missing at the end of
+    // A name cannot run past the header that holds it.  One that claims to
+    // is read only as far as its header goes: otherwise headers a few bytes
+    // apart, each claiming a 64 KiB name, would each make the walk read and
+    // check 64 KiB of the archive again, and a walk would cost the square
+    // of the archive's size.  Such a header cannot be sound, so it is reported as
+    // broken even should its check happen to match the shortened name.
+    const std::size_t room =
+        file.header_size > FILE_HEADER_FIXED_SIZE ? file.header_size - FILE_HEADER_FIXED_SIZE : 0;
+    const bool overruns = file.name_size > room;
+    // Every name byte read enters the check.  Bytes missing at the end of
     // the file read as zeros, and the check reports the damage.
-    std::vector<uint8_t> stored(file.name_size, 0);
+    std::vector<uint8_t> stored(overruns ? room : file.name_size, 0);
     if (!stored.empty()) read_or_fail(cursor.archive_file, stored.data(), stored.size());
     const std::string stored_name(stored.begin(), stored.end());
 
-    if (header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
-      std::printf("\n %s: file header broken\n", stored_name.c_str());
+    // Printed, like the name everywhere else, up to its first NUL byte.
+    if (overruns ||
+        header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
+      std::printf("\n %s: file header broken\n", terminal_safe(stored_name.c_str()).c_str());
     }
     file.name = convert_name(stored_name, file.host_os);
     return n + file.name_size;

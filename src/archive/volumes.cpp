@@ -7,6 +7,7 @@
 #include "archive/volume_name.h"
 #include "driver/failure.h"
 #include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -15,7 +16,7 @@ namespace {
 // try.  "N", or the end of standard input, ends the run: with nobody left
 // to answer, retrying would loop for ever.
 void ask_for_volume(const std::string& name) {
-  std::printf("\n Disk with %s required. Continue ? ", name.c_str());
+  std::printf("\n Disk with %s required. Continue ? ", terminal_safe(name).c_str());
   std::fflush(stdout);
   const int answer = std::getchar();
   if (answer == EOF || answer == 'N' || answer == 'n') fail(FailKind::silent, EXIT_USER_BREAK);
@@ -40,12 +41,12 @@ void open_next_volume(Program& program, bool show_name) {
   while ((cursor.archive_file = open_for_reading(archive_name)) == nullptr) ask_for_volume(archive_name);
 
   std::printf(program.settings.command == 'T' ? "\n\n Testing archive %s" : "\n\n Extracting from %s",
-              archive_name.c_str());
+              terminal_safe(archive_name).c_str());
   require_main_header(cursor, program.main_header, archive_name);
 
   FileHeader& file = program.file_header;
   read_file_header(cursor, file, FILE_HEADER_TYPE);
-  if (show_name) std::printf("\n     ...     %-55s", file.name.c_str());
+  if (show_name) std::printf("\n     ...     %-55s", terminal_safe(file.name).c_str());
 
   cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
   if (!seek_to(cursor.archive_file, cursor.next_header_pos - file.packed_size))

@@ -7,6 +7,7 @@
 #include "driver/failure.h"
 #include "driver/program.h"
 #include "platform/files.h"
+#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -54,10 +55,10 @@ std::string format_entry(const FileHeader& file, bool verbose) {
   std::string line;
   append(line, "\n%c", (file.flags & FILE_FLAG_ENCRYPTED) ? '*' : ' ');
   if (verbose) {
-    append(line, "%-s", file.name.c_str());
+    append(line, "%-s", terminal_safe(file.name).c_str());
     append(line, "\n%12s ", "");
   } else {
-    append(line, "%-12s", base_name(file.name).c_str());
+    append(line, "%-12s", terminal_safe(base_name(file.name)).c_str());
   }
   append(line, " %8lu %8lu ", static_cast<unsigned long>(file.unpacked_size),
          static_cast<unsigned long>(file.packed_size));
@@ -91,7 +92,7 @@ void list_archive(Program& program) {
   } else {
     std::printf("%crchive ", cursor.solid ? 'a' : 'A');
   }
-  std::printf("%s\n", program.settings.archive_name.c_str());
+  std::printf("%s\n", terminal_safe(program.settings.archive_name).c_str());
 
   if (verbose) {
     std::printf("\n Pathname/Comment\n%12.12s", "");

@@ -457,7 +457,9 @@ TEST_F(BadInputMatrix, HeaderNameAndPackedSizesAtTheirEdges) {
       {"headersize", 0, kBroken.c_str(), EXIT_FATAL},
       {"headersize", 1, kBroken.c_str(), EXIT_FATAL},
       {"headersize", 6, kBroken.c_str(), EXIT_FATAL},
-      {"headersize", 7, " : CRC failed", -1},
+      // A header of 7 bytes has no room for the name: none of it is read,
+      // and the header is reported as broken.
+      {"headersize", 7, "\n : file header broken\n", -1},
       {"headersize", 0xFFFF, " : CRC failed", EXIT_CRC},
       {"namesize", 0, ": file header broken\n", -2},
       {"namesize", 1, ": file header broken\n", -2},
@@ -503,6 +505,40 @@ TEST_F(BadInputMatrix, NameSizeThatCutsTheNameIsReportedAndTheDataKept) {
   const Outcome o = run_checked({"x", "arc/a.zek", "out/"});
   EXPECT_TRUE(has(o, "\n readme: file header broken\n")) << o.out;
   EXPECT_EQ(read_file("out/readme"), originals_.at("out/readme.txt"));
+}
+
+TEST_F(BadInputMatrix, OverlappingHeadersThatEachClaimA64KiBName) {
+  // Headers 13 bytes apart between two sound files, each claiming a name of
+  // 0xFFFF bytes (its check field is the name size of the header before).
+  // Each is read as far as its own header goes and reported; the walk goes
+  // on 13 bytes later and meets the last file whole.
+  build({"archive", "file first.txt text=first", "file last.txt text=last"});
+  learn_originals("arc/a.zek");
+  const std::size_t count = 2000;
+  std::string run_of_headers = "raw ";
+  for (std::size_t i = 0; i < count; ++i) run_of_headers += "FFFF7400000D00000000000F30";
+  build({"archive", "file first.txt text=first", run_of_headers, "file last.txt text=last"});
+  const auto reports = [](const Outcome& o) {
+    std::size_t n = 0;
+    for (std::size_t at = o.out.find("\n : file header broken\n"); at != std::string::npos;
+         at = o.out.find("\n : file header broken\n", at + 1))
+      ++n;
+    return n;
+  };
+  for (const char* command : {"l", "t", "x"}) {
+    SCOPED_TRACE(command);
+    fs::remove_all("out");
+    const Outcome o = run_checked({command, "arc/a.zek", "out/"});
+    EXPECT_EQ(reports(o), count) << o.out.substr(0, 2000);
+    if (command[0] == 'l') {
+      EXPECT_TRUE(has(o, "\n last.txt ")) << o.out.substr(o.out.size() - 2000);
+      EXPECT_EQ(o.code, EXIT_OK);
+    } else {
+      EXPECT_TRUE(has(o, "last.txt  ")) << o.out.substr(o.out.size() - 2000);
+      EXPECT_NE(o.code, EXIT_OK);
+    }
+  }
+  expect_reported_ok(run_checked({"x", "arc/a.zek", "out/"}), {"out/first.txt", "out/last.txt"});
 }
 
 TEST_F(BadInputMatrix, TinyFileDeclaringFourGigabytes) {

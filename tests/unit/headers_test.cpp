@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "archive/format.h"
 #include "driver/failure.h"
@@ -64,6 +67,14 @@ TEST(MainHeader, RequireEndsTheProgramSilently) {
   testing::internal::CaptureStdout();
   EXPECT_EQ(fail_kind_of([&] { require_main_header(a.cursor, a.main, "x.zek"); }), FailKind::silent);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive x.zek");
+}
+
+TEST(MainHeader, TheBadArchiveNameIsShownWithControlBytesInCaretNotation) {
+  OpenArchive a(Bytes{1, 2, 3});
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(fail_kind_of([&] { require_main_header(a.cursor, a.main, "a\x1b[2K\rb\x7f.zek"); }),
+            FailKind::silent);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive a^[[2K^Mb^?.zek");
 }
 
 TEST(MainHeader, ReadsSolidFlagAndSkipsALongerHeader) {
@@ -188,6 +199,72 @@ TEST(FileHeader, HugeSizesAndCutNamesNeverOverrun) {
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n namedata: file header broken\n");
   EXPECT_EQ(a.file.name, "namedata");
   EXPECT_EQ(a.cursor.next_header_pos, 20 + 0xFFFF + 0xFFFFFFFFll);
+}
+
+// A name that claims to run past its own header is read only as far as the
+// header goes, and the header is reported as broken even where the check
+// matches what was read (the builder checks the name it writes).
+TEST(FileHeader, ANameIsReadNoFurtherThanItsHeader) {
+  struct Case {
+    uint16_t header_size;
+    uint16_t name_size;
+    std::string read;  // the name as read
+  };
+  const std::vector<Case> cases = {
+      {40, 20, "abcdefgh"},  // the header holds 8 of the 20 name bytes
+      {40, 0xFFFF, "abcdefgh"},
+      {33, 9, "a"},
+      {32, 5, ""},  // no room at all
+      {20, 8, ""},  // the fixed part itself overruns the header
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("header_size " + std::to_string(c.header_size) + ", name_size " +
+                 std::to_string(c.name_size));
+    FileEntry entry = stored_file(c.read, to_bytes("DATA-AFTER-THE-HEADER"));
+    entry.header_size = c.header_size;
+    entry.name_size = c.name_size;
+    const Bytes bytes = ArchiveBuilder{}.marker().main_header().file(entry).bytes;
+    OpenArchive a(bytes);
+    read_main_header(a.cursor, a.main);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + c.name_size);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n " + c.read + ": file header broken\n");
+    EXPECT_EQ(a.file.name, c.read);
+    EXPECT_EQ(tell(a.cursor.archive_file), 20 + std::max<int64_t>(32, c.header_size));
+    EXPECT_EQ(a.cursor.next_header_pos, 20 + c.header_size + 21);
+  }
+}
+
+// Headers 13 bytes apart, each claiming a 64 KiB name (its check field is
+// the name size of the header before): every header is read, and no read
+// goes past the 32 bytes of a header's fixed part.
+TEST(FileHeader, OverlappingHeadersAreWalkedOneByOne) {
+  const Bytes unit = {0xFF, 0xFF, 0x74, 0x00, 0x00, 13, 0, 0, 0, 0, 0, 15, '0'};
+  ArchiveBuilder archive;
+  archive.marker().main_header();
+  const int count = 500;
+  for (int i = 0; i < count; ++i) archive.raw(unit);
+  OpenArchive a(archive.bytes);
+  read_main_header(a.cursor, a.main);
+  testing::internal::CaptureStdout();
+  int headers = 0;
+  for (int64_t start = 20;; start += 13) {
+    if (read_file_header(a.cursor, a.file, FILE_HEADER_TYPE) == 0) break;
+    ++headers;
+    EXPECT_LE(tell(a.cursor.archive_file), start + 32);
+    EXPECT_EQ(a.cursor.next_header_pos, start + 13);
+    if (a.cursor.next_header_pos != start + 13 || headers > count) break;
+    seek_to(a.cursor.archive_file, a.cursor.next_header_pos);
+  }
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(headers, count);
+  // Every header is reported: all but the last overrun themselves, and the
+  // last one's fields, cut by the end of the file, fail the check.
+  std::size_t reports = 0;
+  for (std::size_t at = out.find("\n : file header broken\n"); at != std::string::npos;
+       at = out.find("\n : file header broken\n", at + 1))
+    ++reports;
+  EXPECT_EQ(reports, static_cast<std::size_t>(count));
 }
 
 TEST(FileHeader, ANameEndsAtItsFirstNulByte) {

@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "archive/format.h"
 #include "zekbuild/archive_builder.h"
 
@@ -60,6 +63,31 @@ TEST(ListingEntry, MarksSplitsEncryptionOtherHostsAndYear2000) {
   file.flags = FILE_FLAG_FROM_PREV;
   EXPECT_EQ(format_entry(file, false),
             "\n readme.txt      12345     4567  Split 31-12-00 23:59 D...A 0BADF00D  m0  2.0");
+}
+
+// Control bytes in a name are shown in caret notation, and the short
+// line's name column is padded on the text as shown, so the columns after
+// it stay where the shown name ends.
+TEST(ListingEntry, ControlBytesInNamesAreShownInCaretNotation) {
+  const std::string rest = "    12345     4567   36%  03-02-95 10:02 .R..A 0BADF00D  m3  1.5";
+  struct Case {
+    std::string name;
+    std::string shortened;  // the short line's name column
+    std::string whole;      // the verbose line's name
+  };
+  const std::vector<Case> cases = {
+      {"a\rb", "a^Mb        ", "a^Mb"},
+      {"d\x1b[2K\\e\x7f", "e^?         ", "d^[[2K\\e^?"},
+      {"x\x1b[8my.txt", "x^[[8my.txt ", "x^[[8my.txt"},
+      {"\x01\x02\x03\x04\x05\x06\x07", "^A^B^C^D^E^F^G", "^A^B^C^D^E^F^G"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.whole);
+    FileHeader file = entry();
+    file.name = c.name;
+    EXPECT_EQ(format_entry(file, false), "\n " + c.shortened + rest);
+    EXPECT_EQ(format_entry(file, true), "\n " + c.whole + "\n" + std::string(13, ' ') + rest);
+  }
 }
 
 TEST(ListingEntry, SizesAbove2GiBPrintUnsigned) {

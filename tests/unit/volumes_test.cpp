@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 
 #include "archive/format.h"
 #include "archive/headers.h"
+#include "driver/failure.h"
 #include "platform/files.h"
 #include "zekbuild/recipe.h"
 
@@ -126,6 +128,63 @@ TEST_F(ReadPackedTest, AVolumeThatEndsEarlyCountsOnlyTheWholeReads) {
   EXPECT_EQ(read_packed(program_, buffer.data(), 8192), 0);
   testing::internal::GetCapturedStdout();
   close_file(program_.cursor.archive_file);
+}
+
+// The names of volumes and of the file that goes on in them reach the
+// console with their control bytes in caret notation; the continuation line
+// pads the shown text to its 55 columns.
+TEST_F(ReadPackedTest, VolumeAndFileNamesAreShownSafely) {
+  const std::string folder = dir_ + "/\x1b[2K";
+  fs::create_directories(folder);
+  for (const auto& out :
+       builder::build_archive_set({"archive flags=1", "file b\\x0d\\x1b[8m.bin fill=5000 split=1000",
+                                   "volume " + folder + "/v.z00", "archive flags=1", "piece"},
+                                  folder + "/v.zek")) {
+    std::ofstream(out.path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(out.bytes.data()),
+               static_cast<std::streamsize>(out.bytes.size()));
+  }
+  const std::string shown_folder = dir_ + "/^[[2K";
+  for (const char command : {'T', 'X'}) {
+    program_ = Program{};
+    program_.settings.command = command;
+    program_.settings.archive_name = folder + "/v.zek";
+    ArchiveCursor& cursor = program_.cursor;
+    cursor.archive_file = open_for_reading(program_.settings.archive_name);
+    ASSERT_NE(cursor.archive_file, nullptr);
+    testing::internal::CaptureStdout();
+    require_main_header(cursor, program_.main_header, program_.settings.archive_name);
+    read_file_header(cursor, program_.file_header, FILE_HEADER_TYPE);
+    cursor.continues_next = true;
+    seek_to(cursor.archive_file, cursor.next_header_pos - program_.file_header.packed_size);
+    cursor.packed_left = program_.file_header.packed_size;
+    cursor.packed_file = cursor.archive_file;
+    std::vector<uint8_t> buffer(5000);
+    EXPECT_EQ(read_packed(program_, buffer.data(), 5000), 5000);
+    const std::string shown_name = "b^M^[[8m.bin";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              std::string(command == 'T' ? "\n\n Testing archive " : "\n\n Extracting from ") + shown_folder +
+                  "/v.z00\n     ...     " + shown_name + std::string(55 - shown_name.size(), ' '));
+    close_file(program_.cursor.archive_file);
+  }
+
+  // A missing volume is asked for by its shown name; with no one to answer,
+  // the run ends.
+  fs::remove(folder + "/v.z00");
+  ASSERT_NE(std::freopen("/dev/null", "r", stdin), nullptr);
+  program_ = Program{};
+  program_.settings.command = 'T';
+  program_.settings.archive_name = folder + "/v.zek";
+  program_.cursor.archive_file = open_for_reading(program_.settings.archive_name);
+  testing::internal::CaptureStdout();
+  try {
+    open_next_volume(program_, true);
+    ADD_FAILURE() << "no failure";
+  } catch (const FatalError& error) {
+    EXPECT_EQ(error.exit_code, EXIT_USER_BREAK);
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStdout(),
+            "\n Disk with " + shown_folder + "/v.z00 required. Continue ? ");
 }
 
 }  // namespace
