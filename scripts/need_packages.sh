@@ -1,0 +1,40 @@
+#!/bin/sh
+# Installs the Debian packages a make target needs and this machine lacks.
+#
+#   scripts/need_packages.sh demo|test|fuzz|bench
+# demo   what building dezek and zekpack takes: a C++20 compiler and CMake
+# test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
+#        (the test build compiles the benchmarks too, so they cannot rot)
+# fuzz   clang and its sanitizer and libFuzzer runtimes
+# bench  the test's, and the tools the comparison scripts time dezek against
+# As root it installs them with apt-get; otherwise it prints the one
+# apt-get line to run and fails.  Nothing is done when all are present.
+set -eu
+
+case "${1:-}" in
+  demo) want="g++ cmake make" ;;
+  test) want="g++ cmake make ninja-build libgtest-dev libgmock-dev libbenchmark-dev" ;;
+  fuzz) want="cmake make ninja-build clang libclang-rt-dev" ;;
+  bench) want="g++ cmake make ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc" ;;
+  *)
+    echo "usage: $0 demo|test|fuzz|bench" >&2
+    exit 2
+    ;;
+esac
+
+missing=""
+for pkg in $want; do
+  dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q "ok installed" || missing="$missing $pkg"
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -ne 0 ]; then
+  echo "Missing packages; as root, run:" >&2
+  echo "  apt-get install -y$missing" >&2
+  exit 1
+fi
+echo "Installing:$missing"
+export DEBIAN_FRONTEND=noninteractive
+apt-get update -q
+# shellcheck disable=SC2086
+apt-get install -y -q --no-install-recommends $missing
