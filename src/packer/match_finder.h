@@ -50,6 +50,14 @@ class MatchFinder {
   // Enters every position below `pos` into the chains (positions only move forward).
   void insert_before(std::size_t pos);
 
+  // The buffer has grown, or its first `dropped` bytes were dropped so that
+  // every position moved down by as many.  Positions stay what they were
+  // along the stream, so the chains hold on.  When they are about to run
+  // out of 32 bits, all stored positions are moved down together by a
+  // multiple of 65536, which keeps every chain slot and every pair's low
+  // byte; what falls below the move was out of reach already.
+  void moved(std::span<const uint8_t> buffer, std::size_t dropped);
+
   // Calls visit(distance) for earlier positions within 65535 bytes whose
   // first four bytes hash like those at `pos`, nearest first, at most
   // `limit`, until visit returns false.  Four bytes, not three: a copy of
@@ -110,7 +118,11 @@ class MatchFinder {
     return (v * 2654435761u) >> 16;
   }
 
+  void note_extent();
+
   std::span<const uint8_t> buffer_;
+  MatchTables& tables_;
+  std::size_t window_size_;
   std::vector<uint32_t>& head_;
   std::vector<uint32_t>& prev_;
   // Only the low byte of a pair's position is kept: that names it exactly
