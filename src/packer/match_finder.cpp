@@ -20,7 +20,7 @@ MatchFinder::MatchFinder(std::span<const uint8_t> buffer, std::size_t window_siz
     inserted_ = window_size - 3;
   } else {
     if (head_.empty() || uint64_t{tables.next_base} + size >= 0xFFFFFFFFu) {
-      head_.assign(65536, 0);
+      head_.assign(std::size_t{1} << HASH_BITS, 0);
       prev_.assign(65536, 0);
       tables.next_base = 1;
     }

@@ -38,6 +38,8 @@ struct MatchTables {
 
 class MatchFinder {
  public:
+  static constexpr unsigned HASH_BITS = 16;
+
   // Enters the positions from `first_position` on.  With `continue_stream`
   // the buffer continues the one packed last with these tables (its window
   // is that buffer's last 65536 bytes), and only the positions that reach
@@ -115,7 +117,7 @@ class MatchFinder {
   uint32_t hash4(std::size_t pos) const {
     uint32_t v;
     std::memcpy(&v, buffer_.data() + pos, 4);
-    return (v * 2654435761u) >> 16;
+    return (v * 2654435761u) >> (32 - HASH_BITS);
   }
 
   void note_extent();

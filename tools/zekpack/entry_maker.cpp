@@ -49,9 +49,11 @@ struct ReadResult {
 ReadResult read_pieces(const PlannedEntry& planned, const ByteSource& source, std::atomic<uint64_t>* done,
                        const std::function<void(std::span<const uint8_t>, bool last)>& take) {
   // One piece is held back until the next is read, so that the last one is
-  // known as such: a file of one piece goes to the packer whole.
-  std::vector<uint8_t> held(PIECE_SIZE);
-  std::vector<uint8_t> next(PIECE_SIZE);
+  // known as such: a file of one piece goes to the packer whole.  The
+  // buffers are kept for the thread's next file: fresh ones would cost
+  // more than reading and packing a small file.
+  thread_local std::vector<uint8_t> held(PIECE_SIZE);
+  thread_local std::vector<uint8_t> next(PIECE_SIZE);
   ReadResult result;
   uint32_t crc = CRC32_PRESET;
   std::size_t held_size = source.read(0, held);
