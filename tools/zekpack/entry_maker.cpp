@@ -46,8 +46,9 @@ struct ReadResult {
   uint32_t crc = 0;
 };
 
-ReadResult read_pieces(const PlannedEntry& planned, const ByteSource& source, std::atomic<uint64_t>* done,
-                       const std::function<void(std::span<const uint8_t>, bool last)>& take) {
+ReadResult read_pieces(const PlannedEntry& planned, const ByteSource& source, const EntryPolicy& policy,
+                       bool count, const std::function<void(std::span<const uint8_t>, bool last)>& take) {
+  std::atomic<uint64_t>* done = count ? policy.bytes_done : nullptr;
   // One piece is held back until the next is read, so that the last one is
   // known as such: a file of one piece goes to the packer whole.  The
   // buffers are kept for the thread's next file: fresh ones would cost
@@ -62,6 +63,7 @@ ReadResult read_pieces(const PlannedEntry& planned, const ByteSource& source, st
     if (result.size > MAX_FILE_SIZE) throw too_large(planned);
     crc = crc32_update(crc, held.data(), held_size);
     if (done != nullptr) *done += held_size;
+    if (policy.cancelled != nullptr && policy.cancelled->load()) throw EntryCancelled{};
     const std::size_t next_size = held_size == 0 ? 0 : source.read(result.size, next);
     take(std::span<const uint8_t>(held.data(), held_size), next_size == 0);
     if (next_size == 0) break;
@@ -117,7 +119,7 @@ builder::FileEntry EntryMaker::make(const PlannedEntry& planned, const std::vect
 MadeEntry EntryMaker::stored(const PlannedEntry& planned, const ByteSource& source, bool count) {
   MadeEntry made;
   made.data = SpillBuffer(policy_.memory_limit);
-  const ReadResult read = read_pieces(planned, source, count ? policy_.bytes_done : nullptr,
+  const ReadResult read = read_pieces(planned, source, policy_, count,
                                       [&](std::span<const uint8_t> piece, bool) { made.data.append(piece); });
   made.entry = header_for(planned, read, METHOD_STORED);
   return made;
@@ -147,7 +149,7 @@ MadeEntry EntryMaker::file_entry(const PlannedEntry& planned, const ByteSource& 
   {
     PackStream stream(state_, policy_.pack, policy_.solid && stream_started_);
     const ReadResult read =
-        read_pieces(planned, source, policy_.bytes_done, [&](std::span<const uint8_t> piece, bool last) {
+        read_pieces(planned, source, policy_, true, [&](std::span<const uint8_t> piece, bool last) {
           if (last) {
             stream.finish(piece, out);
           } else {

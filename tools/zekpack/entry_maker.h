@@ -42,7 +42,12 @@ struct EntryPolicy {
   std::size_t memory_limit = SIZE_MAX;
   // When set, counts the bytes of the files read (once per file).
   std::atomic<uint64_t>* bytes_done = nullptr;
+  // When set and true, a file being made is given up (EntryCancelled):
+  // the run has failed elsewhere and waits for no more work.
+  const std::atomic<bool>* cancelled = nullptr;
 };
+
+struct EntryCancelled {};
 
 // Where a file's bytes come from: `read` fills the start of `into` with the
 // bytes from `offset` on and returns how many (0 at the end).  `size` is

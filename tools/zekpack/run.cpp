@@ -83,14 +83,20 @@ struct ParallelMaking {
   std::size_t next = 0;   // the next entry a worker takes
   std::size_t taken = 0;  // entries handed out
   bool stopping = false;
+  // Set when the run ends early, so that a worker gives up its file.
+  std::atomic<bool> cancelled{false};
   std::vector<std::thread> workers;
 
   ParallelMaking(const std::vector<PlannedEntry>& p, const EntryPolicy& pol, unsigned threads)
       : plan(p), policy(pol), ahead(2 * std::size_t{threads}), slots(p.size()) {
+    policy.cancelled = &cancelled;
     for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
   }
 
+  // After the last entry is taken the workers are idle; before, the run
+  // has failed and what they are making is given up.
   ~ParallelMaking() {
+    cancelled = true;
     {
       std::lock_guard lock(mutex);
       stopping = true;
