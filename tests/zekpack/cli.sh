@@ -132,6 +132,17 @@ wait "$pid"
 [ $? -eq 143 ] || fail "zekpack did not end by SIGTERM"
 expect_only slow big.bin
 
+# A file that fails while it is read ends a run on several threads like a
+# run on one: its message, status 2, no archive.  /proc/self/mem opens as a
+# regular file and fails on the first read.
+if [ -r /proc/self/mem ]; then
+  for threads in 1 2; do
+    expect 2 "proc/self/mem: Input/output error" "$ZEKPACK" -j$threads out/bad.zek -C / proc/self/mem \
+      "${work#/}/levels"
+  done
+  expect_only out a.zek list.zek vol.zek vol.z00 vol.z01 vol.z02
+fi
+
 # Progress: nothing on standard error when it is not a terminal, even in a
 # run of more than a second; on a terminal (script makes one) a line of
 # amounts, and none with -q.
