@@ -15,18 +15,19 @@ namespace dezek::test {
 namespace {
 
 // Files of every kind an entry maker tells apart: small and large text
-// (several pieces, sampled), noise that is stored, empty files, folders.
+// (sampled, and read and packed in several pieces), noise that is stored,
+// empty files, folders.
 void make_tree(const fs::path& root) {
   for (int i = 0; i < 24; ++i) {
     const std::string folder = "f" + std::to_string(i % 5);
     write_file(root / folder / ("t" + std::to_string(i) + ".txt"),
-               prose(static_cast<std::size_t>(1000 + 37000 * i), static_cast<uint64_t>(i)));
+               prose(static_cast<std::size_t>(1000 + 9000 * i), static_cast<uint64_t>(i)));
   }
   write_file(root / "noise.bin", noise(300000, 99));
   write_file(root / "empty", {});
   write_file(root / "f2" / "empty", {});
-  Bytes large = prose(1500000, 7);
-  const Bytes tail = noise(200000, 8);
+  Bytes large = prose(600000, 7);
+  const Bytes tail = noise(100000, 8);
   large.insert(large.end(), tail.begin(), tail.end());
   write_file(root / "large.dat", large);
   fs::create_directories(root / "nothing" / "here");
