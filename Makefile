@@ -56,6 +56,7 @@ bench:
 	cmake --build build-bench
 	for b in build-bench/*_bench; do $$b; done
 	bash bench/pack_compare.sh build-bench/zekpack
+	bash bench/pack_scale.sh build-bench/zekpack build-bench/dezek
 	bash bench/whole_run.sh build-bench
 	bash bench/hostile_cost.sh build-bench
 

@@ -6,7 +6,12 @@ namespace dezek::packing {
 
 MatchFinder::MatchFinder(std::span<const uint8_t> buffer, std::size_t window_size, std::size_t first_position,
                          bool continue_stream, MatchTables& tables)
-    : buffer_(buffer), head_(tables.head), prev_(tables.prev), pair_low_(tables.pair_low) {
+    : buffer_(buffer),
+      tables_(tables),
+      window_size_(window_size),
+      head_(tables.head),
+      prev_(tables.prev),
+      pair_low_(tables.pair_low) {
   const uint64_t size = buffer.size();
   if (continue_stream && uint64_t{tables.stream_base} + size < 0xFFFFFFFFu) {
     base_ = tables.stream_base;
@@ -15,7 +20,7 @@ MatchFinder::MatchFinder(std::span<const uint8_t> buffer, std::size_t window_siz
     inserted_ = window_size - 3;
   } else {
     if (head_.empty() || uint64_t{tables.next_base} + size >= 0xFFFFFFFFu) {
-      head_.assign(65536, 0);
+      head_.assign(std::size_t{1} << HASH_BITS, 0);
       prev_.assign(65536, 0);
       tables.next_base = 1;
     }
@@ -23,8 +28,30 @@ MatchFinder::MatchFinder(std::span<const uint8_t> buffer, std::size_t window_siz
     base_ = tables.next_base;
     inserted_ = first_position;
   }
-  tables.next_base = std::max<uint32_t>(tables.next_base, base_ + static_cast<uint32_t>(size));
-  tables.stream_base = base_ + static_cast<uint32_t>(size - window_size);
+  note_extent();
+}
+
+void MatchFinder::note_extent() {
+  const auto size = static_cast<uint32_t>(buffer_.size());
+  tables_.next_base = std::max<uint32_t>(tables_.next_base, base_ + size);
+  tables_.stream_base = base_ + size - static_cast<uint32_t>(window_size_);
+}
+
+void MatchFinder::moved(std::span<const uint8_t> buffer, std::size_t dropped) {
+  buffer_ = buffer;
+  base_ += static_cast<uint32_t>(dropped);
+  inserted_ -= dropped;
+  // Room for a few more pieces before the next check.
+  constexpr uint64_t HEADROOM = uint64_t{1} << 28;
+  if (uint64_t{base_} + buffer_.size() + HEADROOM >= 0xFFFFFFFFu) {
+    const uint32_t shift = (base_ - 1) & ~uint32_t{0xFFFF};
+    const auto lower = [shift](uint32_t& stored) { stored = stored > shift ? stored - shift : 0; };
+    for (uint32_t& stored : head_) lower(stored);
+    for (uint32_t& stored : prev_) lower(stored);
+    base_ -= shift;
+    tables_.next_base = base_;
+  }
+  note_extent();
 }
 
 void MatchFinder::insert_before(std::size_t pos) {

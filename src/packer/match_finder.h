@@ -38,6 +38,8 @@ struct MatchTables {
 
 class MatchFinder {
  public:
+  static constexpr unsigned HASH_BITS = 16;
+
   // Enters the positions from `first_position` on.  With `continue_stream`
   // the buffer continues the one packed last with these tables (its window
   // is that buffer's last 65536 bytes), and only the positions that reach
@@ -49,6 +51,14 @@ class MatchFinder {
 
   // Enters every position below `pos` into the chains (positions only move forward).
   void insert_before(std::size_t pos);
+
+  // The buffer has grown, or its first `dropped` bytes were dropped so that
+  // every position moved down by as many.  Positions stay what they were
+  // along the stream, so the chains hold on.  When they are about to run
+  // out of 32 bits, all stored positions are moved down together by a
+  // multiple of 65536, which keeps every chain slot and every pair's low
+  // byte; what falls below the move was out of reach already.
+  void moved(std::span<const uint8_t> buffer, std::size_t dropped);
 
   // Calls visit(distance) for earlier positions within 65535 bytes whose
   // first four bytes hash like those at `pos`, nearest first, at most
@@ -107,10 +117,14 @@ class MatchFinder {
   uint32_t hash4(std::size_t pos) const {
     uint32_t v;
     std::memcpy(&v, buffer_.data() + pos, 4);
-    return (v * 2654435761u) >> 16;
+    return (v * 2654435761u) >> (32 - HASH_BITS);
   }
 
+  void note_extent();
+
   std::span<const uint8_t> buffer_;
+  MatchTables& tables_;
+  std::size_t window_size_;
   std::vector<uint32_t>& head_;
   std::vector<uint32_t>& prev_;
   // Only the low byte of a pair's position is kept: that names it exactly

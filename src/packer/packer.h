@@ -30,6 +30,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -123,5 +124,36 @@ struct PackerState {
 // at most MAX_PACK_INPUT bytes.
 std::vector<uint8_t> pack(PackerState& state, std::span<const uint8_t> data, const PackOptions& options,
                           bool continue_solid, PackStats* stats = nullptr);
+
+// Packs one file whose bytes come in pieces, so that a file of any size
+// needs no more memory than the window, a lookahead and the piece at hand.
+// The packed bytes come out as they are settled.  A file given whole to
+// finish() packs exactly as pack() packs it; one fed in pieces may be
+// parsed a little differently where the pieces meet, never wrongly.
+//
+// One stream at a time per thread: streams and pack() calls share the
+// thread's match tables and buffer, and a stream must be finished (or
+// dropped) on the thread that made it before another starts there.
+class PackStream {
+ public:
+  PackStream(PackerState& state, const PackOptions& options, bool continue_solid, PackStats* stats = nullptr);
+  ~PackStream();
+  PackStream(const PackStream&) = delete;
+  PackStream& operator=(const PackStream&) = delete;
+
+  // Adds the next bytes of the file; packed bytes that are settled are
+  // appended to `out`.
+  void feed(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+  // Adds the last bytes (maybe none) and appends the rest of the packed
+  // bytes to `out`.  At most MAX_PACK_INPUT bytes in all.
+  void finish(std::span<const uint8_t> data, std::vector<uint8_t>& out);
+
+  // Bytes taken so far.
+  uint64_t size() const;
+
+ private:
+  struct Work;
+  std::unique_ptr<Work> work_;
+};
 
 }  // namespace dezek

@@ -10,28 +10,29 @@ namespace {
 
 class RealPolicy {
  public:
-  RealPolicy(Scan scan, const PackOptions& options)
+  RealPolicy(Scan scan, const PackOptions& options, RealPolicyMemory& memory)
       : s_(scan),
+        literal_bits_(memory.literal_bits),
         max_chain_(std::max(options.max_chain, 1u)),
         nice_length_(std::clamp(options.nice_length, 3u, MAX_TOKEN_LENGTH)),
         lazy_limit_(options.lazy_limit) {
     if (options.planned) planner_.emplace(scan, max_chain_, nice_length_);
   }
 
-  void run(std::size_t pos) {
+  std::size_t run(std::size_t pos) {
     if (planner_) {
-      while (pos < s_.end) pos = follow_plan(pos);
-      return;
+      while (pos < s_.stop) pos = follow_plan(pos);
+      return pos;
     }
     gather(pos, here_);
-    while (pos < s_.end) {
+    while (pos < s_.stop) {
       bool next_gathered = false;
       const Choice choice = decide(pos, next_gathered);
       const uint8_t next = s_.finder.at(pos);
       if (choice.kind == Kind::literal) note_literal(next);
       const unsigned written = emit(s_.writer, choice, next);
       pos += written;
-      if (pos >= s_.end) break;
+      if (pos >= s_.stop) break;
       // A literal, an escape from literal mode and the table toggle leave
       // the match history alone, so the candidates found for a position
       // stay right until a match is written.
@@ -42,6 +43,7 @@ class RealPolicy {
         gather(pos, here_);
       }
     }
+    return pos;
   }
 
  private:
@@ -178,10 +180,10 @@ class RealPolicy {
   }
 
   Scan s_;
+  double& literal_bits_;
   unsigned max_chain_;
   unsigned nice_length_;
   unsigned lazy_limit_;
-  double literal_bits_ = 6.0;
   CandidateList here_;
   CandidateList next_;
   std::optional<Planner> planner_;
@@ -189,8 +191,9 @@ class RealPolicy {
 
 }  // namespace
 
-void run_real_policy(Scan scan, const PackOptions& options, std::size_t start) {
-  RealPolicy(scan, options).run(start);
+std::size_t run_real_policy(Scan scan, const PackOptions& options, std::size_t start,
+                            RealPolicyMemory& memory) {
+  return RealPolicy(scan, options, memory).run(start);
 }
 
 }  // namespace dezek::packing

@@ -11,7 +11,15 @@
 
 namespace dezek::packing {
 
-// Codes the buffer from `start` to its end.
-void run_real_policy(Scan scan, const PackOptions& options, std::size_t start);
+// What the policy learns of the data and keeps from one piece of a file to
+// the next: the running average cost of a literal.
+struct RealPolicyMemory {
+  double literal_bits = 6.0;
+};
+
+// Codes the buffer from `start` to the scan's stop and returns the position
+// reached.
+std::size_t run_real_policy(Scan scan, const PackOptions& options, std::size_t start,
+                            RealPolicyMemory& memory);
 
 }  // namespace dezek::packing

@@ -138,10 +138,15 @@ inline double match_cost(const TokenWriter& w, const Choice& c) {
   }
 }
 
+// What a policy works on.  A file packed in pieces is scanned up to
+// `stop`, a lookahead short of the bytes read so far, and resumed once more
+// bytes are in; tokens may still read up to `end`.  The last piece is
+// scanned to its end (stop == end).
 struct Scan {
   MatchFinder& finder;
   TokenWriter& writer;
-  std::size_t end;  // buffer size
+  std::size_t end;   // buffer size
+  std::size_t stop;  // the scan pauses at the first token boundary from here on
 };
 
 // Adds the copies the match history offers: the ring of recent distances

@@ -87,6 +87,11 @@ std::vector<uint8_t> BitSink::take() {
   return std::move(bytes_);
 }
 
+void BitSink::drain(std::vector<uint8_t>& out) {
+  out.insert(out.end(), bytes_.begin(), bytes_.end());
+  bytes_.clear();
+}
+
 // -------------------------------------------------------------- TokenWriter
 
 TokenWriter::TokenWriter(DecoderState& model, uint16_t window_pos, PackStats& stats)

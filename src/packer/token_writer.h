@@ -66,6 +66,8 @@ class BitSink {
   void put(unsigned bits, unsigned count);
   // Pads the last byte with 0 bits and hands over the bytes.
   std::vector<uint8_t> take();
+  // Appends the whole bytes written so far to `out` and forgets them.
+  void drain(std::vector<uint8_t>& out);
 
  private:
   std::vector<uint8_t> bytes_;
@@ -238,8 +240,13 @@ class TokenWriter {
   // Expects about `bytes` bytes of output.
   void reserve_output(std::size_t bytes) { sink_.reserve(bytes); }
 
-  // Pads and codes the open flag byte and returns the packed bytes.
+  // Pads and codes the open flag byte and returns the packed bytes (those
+  // not taken by take_output).
   std::vector<uint8_t> finish();
+
+  // Appends the packed bytes that are settled to `out`: what lies before the
+  // open flag byte's code.
+  void take_output(std::vector<uint8_t>& out) { sink_.drain(out); }
 
  private:
   void put_bits(unsigned bits, unsigned count);

@@ -14,9 +14,9 @@ class VariedPolicy {
  public:
   VariedPolicy(Scan scan, uint64_t seed) : s_(scan), rng_(seed) { new_phase(); }
 
-  void run(std::size_t pos) {
+  std::size_t run(std::size_t pos) {
     bool last_was_empty = false;
-    while (pos < s_.end) {
+    while (pos < s_.stop) {
       if (phase_.tokens-- == 0) new_phase();
       Choice choice;
       if (!last_was_empty && chance(phase_.noise)) {
@@ -28,6 +28,7 @@ class VariedPolicy {
       last_was_empty = written == 0;
       pos += written;
     }
+    return pos;
   }
 
  private:
@@ -214,6 +215,8 @@ class VariedPolicy {
 
 }  // namespace
 
-void run_varied_policy(Scan scan, uint64_t seed, std::size_t start) { VariedPolicy(scan, seed).run(start); }
+std::size_t run_varied_policy(Scan scan, uint64_t seed, std::size_t start) {
+  return VariedPolicy(scan, seed).run(start);
+}
 
 }  // namespace dezek::packing

@@ -11,8 +11,9 @@
 
 namespace dezek::packing {
 
-// Codes the buffer from `start` to its end; the same seed and buffer give
-// the same tokens.
-void run_varied_policy(Scan scan, uint64_t seed, std::size_t start);
+// Codes the buffer from `start` to the scan's stop and returns the position
+// reached; the same seed and buffer give the same tokens.  A file packed in
+// pieces starts each piece on the same seed.
+std::size_t run_varied_policy(Scan scan, uint64_t seed, std::size_t start);
 
 }  // namespace dezek::packing

@@ -132,6 +132,37 @@ wait "$pid"
 [ $? -eq 143 ] || fail "zekpack did not end by SIGTERM"
 expect_only slow big.bin
 
+# A file that fails while it is read ends a run on several threads like a
+# run on one: its message, status 2, no archive.  /proc/self/mem opens as a
+# regular file and fails on the first read.
+if [ -r /proc/self/mem ]; then
+  for threads in 1 2; do
+    expect 2 "proc/self/mem: Input/output error" "$ZEKPACK" -j$threads out/bad.zek -C / proc/self/mem \
+      "${work#/}/levels"
+  done
+  expect_only out a.zek list.zek vol.zek vol.z00 vol.z01 vol.z02
+fi
+
+# Progress: nothing on standard error when it is not a terminal, even in a
+# run of more than a second; on a terminal (script makes one) a line of
+# amounts, and none with -q.
+mkdir -p progress
+find /usr/include -name '*.h' 2>/dev/null | LC_ALL=C sort | xargs cat 2>/dev/null | head -c 4000000 >progress/text
+start=$(date +%s%N)
+"$ZEKPACK" -9 progress/a.zek progress/text >out.txt 2>err.txt || fail "zekpack for the progress check failed"
+took=$((($(date +%s%N) - start) / 1000000))
+[ -s err.txt ] && fail "progress shown when standard error is not a terminal: $(cat err.txt)"
+[ "$took" -gt 1300 ] || echo "note: the progress check ran $took ms, too short for a progress line anyway"
+if command -v script >/dev/null; then
+  script -qec "'$ZEKPACK' -9 progress/b.zek progress/text" /dev/null >tty.txt ||
+    fail "zekpack on a terminal failed"
+  [ "$took" -le 1300 ] || grep -q "MB of 4.0 MB" tty.txt || fail "no progress line on a terminal: $(cat tty.txt)"
+  script -qec "'$ZEKPACK' -q -9 progress/c.zek progress/text" /dev/null >tty.txt
+  grep -q "MB of" tty.txt && fail "a progress line in spite of -q"
+else
+  echo "skipped: the progress line on a terminal (no script)"
+fi
+
 # The sample archive holds exactly the folder it is made from.
 mkdir sample
 (cd sample && "$DEZEK" x "$source_dir/samples/demo.zek" >../sample.log)

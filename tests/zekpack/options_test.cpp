@@ -49,6 +49,17 @@ TEST(Options, ShortBundledAndLongFormsMeanTheSame) {
   }
 }
 
+TEST(Options, ThreadCount) {
+  EXPECT_EQ(parse_arguments({"arc", "x"}).threads, 0u);  // one per core
+  EXPECT_EQ(parse_arguments({"-j4", "arc", "x"}).threads, 4u);
+  EXPECT_EQ(parse_arguments({"-sj", "1", "arc", "x"}).threads, 1u);
+  EXPECT_EQ(parse_arguments({"--threads=256", "arc", "x"}).threads, 256u);
+  EXPECT_EQ(parse_arguments({"--threads", "12", "arc", "x"}).threads, 12u);
+  for (const char* bad : {"-j0", "-j257", "-jx", "-j-1", "--threads=", "--threads=2k", "-j"}) {
+    EXPECT_THROW(parse_arguments({bad, "arc", "x"}), UsageError) << bad;
+  }
+}
+
 TEST(Options, OperandsAfterTheDoubleDashAreNames) {
   const Settings s = parse_arguments({"arc.zek", "--", "-s", "--x"});
   EXPECT_FALSE(s.solid);

@@ -2,6 +2,10 @@
 // storing and compressing, and keeps the compressor's model of the decoder
 // across the files of a solid archive.
 //
+// A file is read and packed in pieces, and its packed data kept in a
+// SpillBuffer, so that a file of any size costs bounded memory; the header
+// (sizes, CRC) is filled in once the last piece is done.
+//
 // A file is stored when compressing it would not make it smaller; a file
 // of 256 KiB or more is first tried in samples, so that files compressed
 // already (images, archives) are stored without being packed whole.  In a
@@ -17,11 +21,15 @@
 // and that changes nothing the next file depends on, wherever they stand.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "packer/packer.h"
 #include "zekbuild/archive_builder.h"
+#include "zekpack/spill.h"
 #include "zekpack/walk.h"
 
 namespace dezek::zekpack {
@@ -30,17 +38,48 @@ struct EntryPolicy {
   bool solid = false;
   bool store_only = false;
   PackOptions pack;
+  // Packed data beyond this many bytes goes to a temporary file.
+  std::size_t memory_limit = SIZE_MAX;
+  // When set, counts the bytes of the files read (once per file).
+  std::atomic<uint64_t>* bytes_done = nullptr;
+  // When set and true, a file being made is given up (EntryCancelled):
+  // the run has failed elsewhere and waits for no more work.
+  const std::atomic<bool>* cancelled = nullptr;
+};
+
+struct EntryCancelled {};
+
+// Where a file's bytes come from: `read` fills the start of `into` with the
+// bytes from `offset` on and returns how many (0 at the end).  `size` is
+// what the file held when it was planned; the bytes read decide.
+struct ByteSource {
+  uint64_t size = 0;
+  std::function<std::size_t(uint64_t offset, std::span<uint8_t> into)> read;
+};
+
+// The bytes of `content`, which must outlive the source.
+ByteSource memory_source(std::span<const uint8_t> content);
+
+// An entry's header (with no data in it) and its data.
+struct MadeEntry {
+  builder::FileEntry entry;
+  SpillBuffer data;
 };
 
 class EntryMaker {
  public:
   explicit EntryMaker(const EntryPolicy& policy) : policy_(policy) {}
 
-  // The entry for `planned`; `content` is the file's bytes (none for a folder).
+  // The entry for `planned`: a folder, or the file read from `source`.
+  // Throws InputError when the file changes while it is read.
+  MadeEntry make_from(const PlannedEntry& planned, const ByteSource& source);
+
+  // The same for `content` (none for a folder), with the data in the entry.
   builder::FileEntry make(const PlannedEntry& planned, const std::vector<uint8_t>& content);
 
  private:
-  builder::FileEntry file_entry(const PlannedEntry& planned, const std::vector<uint8_t>& content);
+  MadeEntry file_entry(const PlannedEntry& planned, const ByteSource& source);
+  MadeEntry stored(const PlannedEntry& planned, const ByteSource& source, bool count);
 
   EntryPolicy policy_;
   PackerState state_;

@@ -48,4 +48,30 @@ std::vector<uint8_t> read_input_file(const std::string& path) {
   return bytes;
 }
 
+ByteSource file_source(const std::string& path) {
+  const auto failed = [path] { return InputError(path + ": " + std::strerror(errno)); };
+  auto file = std::make_shared<Descriptor>();
+  file->fd = ::open(path.c_str(), O_RDONLY);
+  if (file->fd < 0) throw failed();
+  struct stat st {};
+  if (::fstat(file->fd, &st) != 0) throw failed();
+  ByteSource source;
+  source.size = static_cast<uint64_t>(st.st_size);
+  source.read = [file, failed](uint64_t offset, std::span<uint8_t> into) -> std::size_t {
+    std::size_t used = 0;
+    while (used < into.size()) {
+      const ssize_t got =
+          ::pread(file->fd, into.data() + used, into.size() - used, static_cast<off_t>(offset + used));
+      if (got < 0) {
+        if (errno == EINTR) continue;
+        throw failed();
+      }
+      if (got == 0) break;
+      used += static_cast<std::size_t>(got);
+    }
+    return used;
+  };
+  return source;
+}
+
 }  // namespace dezek::zekpack

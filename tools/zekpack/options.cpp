@@ -1,5 +1,6 @@
 #include "zekpack/options.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace dezek::zekpack {
@@ -55,6 +56,8 @@ void set_long_option(Settings& settings, const std::vector<std::string>& args, s
     settings.level = parse_level(needs_value());
   } else if (name == "--volume") {
     settings.volume_size = parse_size(needs_value());
+  } else if (name == "--threads") {
+    settings.threads = parse_threads(needs_value());
   } else if (name == "--directory") {
     settings.base_dir = needs_value();
   } else if (name == "--time") {
@@ -75,6 +78,7 @@ void set_short_options(Settings& settings, const std::vector<std::string>& args,
       case 'q': settings.quiet = true; break;
       case 'h': settings.help = true; break;
       case 'v': settings.volume_size = parse_size(take_value(args, i, rest, option)); return;
+      case 'j': settings.threads = parse_threads(take_value(args, i, rest, option)); return;
       case 'C': settings.base_dir = take_value(args, i, rest, option); return;
       case 't': settings.fixed_time = parse_time(take_value(args, i, rest, option)); return;
       default:
@@ -127,10 +131,14 @@ std::string usage_text() {
          "  -1 ... -9, --level=N   compression level: 1 fastest, 9 smallest (default 5);\n"
          "                         8 and 9 plan each stretch of the parse as a whole\n"
          "                         and are several times slower\n"
+         "  -j, --threads=N        pack up to N files at once (default: one per core);\n"
+         "                         the archive is the same for every N, and a solid\n"
+         "                         archive is always packed as one stream\n"
          "  -C, --directory=DIR    read FILES-OR-FOLDERS relative to DIR\n"
          "  -t, --time=TIME        give every entry the time YYYY-MM-DDTHH:MM[:SS]\n"
          "                         instead of its modification time\n"
-         "  -q, --quiet            print only warnings and errors\n"
+         "  -q, --quiet            print only warnings and errors, and no progress\n"
+         "                         line (shown on a terminal for runs over a second)\n"
          "  -h, --help             print this text\n"
          "      --version          print the version\n"
          "\n"
@@ -144,6 +152,15 @@ std::string with_default_extension(const std::string& archive) {
   const std::string last = slash == std::string::npos ? archive : archive.substr(slash + 1);
   if (last.find('.') != std::string::npos) return archive;
   return archive + (archive[0] >= 'A' && archive[0] <= 'Z' ? ".ZEK" : ".zek");
+}
+
+unsigned parse_threads(const std::string& text) {
+  if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), is_digit) ||
+      std::stoul(text) < 1 || std::stoul(text) > MAX_THREADS) {
+    throw UsageError("the thread count must be a number from 1 to " + std::to_string(MAX_THREADS) + ": " +
+                     text);
+  }
+  return static_cast<unsigned>(std::stoul(text));
 }
 
 uint64_t parse_size(const std::string& text) {

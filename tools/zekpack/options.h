@@ -24,6 +24,7 @@ struct Settings {
   int level = DEFAULT_LEVEL;           // 0 stores every file
   uint64_t volume_size = 0;            // 0: one archive file of any size
   std::optional<uint32_t> fixed_time;  // MS-DOS time for every entry, instead of each file's own
+  unsigned threads = 0;                // files packed at once; 0: one per core
   bool quiet = false;
   bool help = false;
   bool version = false;
@@ -43,6 +44,10 @@ std::string usage_text();
 // ".zek", or ".ZEK" when the name starts with a capital, which is the name
 // dezek tries for the same argument.
 std::string with_default_extension(const std::string& archive);
+
+// A thread count from 1 to MAX_THREADS.
+constexpr unsigned MAX_THREADS = 256;
+unsigned parse_threads(const std::string& text);
 
 // A byte count with an optional binary suffix k, m or g.
 uint64_t parse_size(const std::string& text);

@@ -1,10 +1,17 @@
 #include "zekpack/run.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
 #include <cstdio>
+#include <exception>
+#include <mutex>
 #include <new>
+#include <optional>
+#include <thread>
 
 #include "archive/format.h"
 #include "archive/volume_name.h"
@@ -12,6 +19,7 @@
 #include "zekpack/input_file.h"
 #include "zekpack/options.h"
 #include "zekpack/output_set.h"
+#include "zekpack/progress.h"
 #include "zekpack/volume_writer.h"
 #include "zekpack/walk.h"
 
@@ -29,14 +37,13 @@ std::string percent(uint64_t part, uint64_t whole) {
   return text;
 }
 
-std::string progress_line(const PlannedEntry& planned, const builder::FileEntry& entry) {
+std::string progress_line(const PlannedEntry& planned, const builder::FileEntry& entry, uint64_t packed) {
   if (planned.directory) return "  folder                           " + planned.name + "\n";
   char text[64];
   std::snprintf(text, sizeof text, "  %s %10llu -> %10llu %s  ",
                 entry.method == METHOD_STORED ? "stored" : "packed",
-                static_cast<unsigned long long>(entry.unpacked_size),
-                static_cast<unsigned long long>(entry.packed.size()),
-                percent(entry.packed.size(), entry.unpacked_size).c_str());
+                static_cast<unsigned long long>(entry.unpacked_size), static_cast<unsigned long long>(packed),
+                percent(packed, entry.unpacked_size).c_str());
   return text + planned.name + "\n";
 }
 
@@ -47,8 +54,93 @@ struct Totals {
   uint64_t packed = 0;
 };
 
+// Memory for the packed data of the entries made and not yet written;
+// beyond it, data waits in temporary files.
+constexpr std::size_t WAITING_DATA_MEMORY = std::size_t{24} << 20;
+
+MadeEntry make_entry(EntryMaker& maker, const PlannedEntry& planned) {
+  return maker.make_from(planned, planned.directory ? memory_source({}) : file_source(planned.disk_path));
+}
+
+// Makes the entries of a plan on several threads, each file on its own
+// (the files of a plain archive share nothing), and hands them out in plan
+// order.  At most `ahead` entries are made and not yet taken, which bounds
+// the memory they hold.  A failure is reported when its entry's turn comes,
+// as a run on one thread would report it.
+struct ParallelMaking {
+  const std::vector<PlannedEntry>& plan;
+  EntryPolicy policy;
+  std::size_t ahead;
+
+  struct Slot {
+    std::optional<MadeEntry> made;
+    std::exception_ptr failure;
+    bool done = false;
+  };
+  std::vector<Slot> slots;
+  std::mutex mutex;
+  std::condition_variable changed;
+  std::size_t next = 0;   // the next entry a worker takes
+  std::size_t taken = 0;  // entries handed out
+  bool stopping = false;
+  // Set when the run ends early, so that a worker gives up its file.
+  std::atomic<bool> cancelled{false};
+  std::vector<std::thread> workers;
+
+  ParallelMaking(const std::vector<PlannedEntry>& p, const EntryPolicy& pol, unsigned threads)
+      : plan(p), policy(pol), ahead(2 * std::size_t{threads}), slots(p.size()) {
+    policy.cancelled = &cancelled;
+    for (unsigned i = 0; i < threads; ++i) workers.emplace_back([this] { work(); });
+  }
+
+  // After the last entry is taken the workers are idle; before, the run
+  // has failed and what they are making is given up.
+  ~ParallelMaking() {
+    cancelled = true;
+    {
+      std::lock_guard lock(mutex);
+      stopping = true;
+    }
+    changed.notify_all();
+    for (std::thread& worker : workers) worker.join();
+  }
+
+  void work() {
+    EntryMaker maker(policy);
+    std::unique_lock lock(mutex);
+    for (;;) {
+      changed.wait(lock, [this] { return stopping || (next < plan.size() && next < taken + ahead); });
+      if (stopping) return;
+      const std::size_t i = next++;
+      lock.unlock();
+      Slot slot;
+      try {
+        slot.made = make_entry(maker, plan[i]);
+      } catch (...) {
+        slot.failure = std::current_exception();
+      }
+      slot.done = true;
+      lock.lock();
+      slots[i] = std::move(slot);
+      changed.notify_all();
+    }
+  }
+
+  MadeEntry take(std::size_t i) {
+    std::unique_lock lock(mutex);
+    changed.wait(lock, [&] { return slots[i].done; });
+    Slot slot = std::move(slots[i]);
+    taken = i + 1;
+    lock.unlock();
+    changed.notify_all();
+    if (slot.failure) std::rethrow_exception(slot.failure);
+    return std::move(*slot.made);
+  }
+};
+
 void write_archive(const Settings& settings, const std::vector<PlannedEntry>& plan, std::ostream& out,
-                   Totals& totals, std::size_t& volumes, std::string& last_volume) {
+                   ProgressLine& progress, std::atomic<uint64_t>& bytes_done, Totals& totals,
+                   std::size_t& volumes, std::string& last_volume) {
   std::size_t largest_header = FILE_HEADER_FIXED_SIZE;
   for (const PlannedEntry& planned : plan) {
     largest_header = std::max(largest_header, FILE_HEADER_FIXED_SIZE + planned.name.size());
@@ -63,25 +155,38 @@ void write_archive(const Settings& settings, const std::vector<PlannedEntry>& pl
       flags, settings.volume_size, largest_header,
       [&](std::size_t volume, std::span<const uint8_t> bytes) { files.write(volume, bytes); });
 
+  // A solid archive is one stream, made in order on one thread.
+  const unsigned threads = settings.solid ? 1 : std::max(1u, settings.threads);
   EntryPolicy policy;
   policy.solid = settings.solid;
   policy.store_only = settings.level == 0;
   policy.pack = options_for_level(settings.level == 0 ? 1 : settings.level);
-  EntryMaker maker(policy);
-  for (const PlannedEntry& planned : plan) {
-    const std::vector<uint8_t> content =
-        planned.directory ? std::vector<uint8_t>{} : read_input_file(planned.disk_path);
-    builder::FileEntry entry = maker.make(planned, content);
-    if (!settings.quiet) out << progress_line(planned, entry) << std::flush;
+  policy.memory_limit = WAITING_DATA_MEMORY / (2 * threads);
+  policy.bytes_done = &bytes_done;
+
+  std::optional<EntryMaker> maker;
+  std::optional<ParallelMaking> parallel;
+  if (threads > 1 && plan.size() > 1) {
+    parallel.emplace(plan, policy, std::min<std::size_t>(threads, plan.size()));
+  } else {
+    maker.emplace(policy);
+  }
+  for (std::size_t i = 0; i < plan.size(); ++i) {
+    const PlannedEntry& planned = plan[i];
+    MadeEntry made = parallel ? parallel->take(i) : make_entry(*maker, planned);
+    if (!settings.quiet) {
+      progress.around([&] { out << progress_line(planned, made.entry, made.data.size()) << std::flush; });
+    }
     if (planned.directory) {
       ++totals.folders;
     } else {
       ++totals.files;
-      totals.unpacked += entry.unpacked_size;
-      totals.packed += entry.packed.size();
+      totals.unpacked += made.entry.unpacked_size;
+      totals.packed += made.data.size();
     }
-    writer.add(std::move(entry));
+    writer.add(std::move(made.entry), std::move(made.data));
   }
+  parallel.reset();
   writer.finish();
   files.commit();
   volumes = files.names().size();
@@ -118,7 +223,14 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     Totals totals;
     std::size_t volumes = 0;
     std::string last_volume;
-    write_archive(settings, plan, out, totals, volumes, last_volume);
+    uint64_t total_bytes = 0;
+    for (const PlannedEntry& planned : plan) total_bytes += planned.size;
+    std::atomic<uint64_t> bytes_done{0};
+    {
+      ProgressLine progress(err, !settings.quiet && ::isatty(STDERR_FILENO) == 1, bytes_done, total_bytes);
+      if (settings.threads == 0) settings.threads = std::max(1u, std::thread::hardware_concurrency());
+      write_archive(settings, plan, out, progress, bytes_done, totals, volumes, last_volume);
+    }
 
     if (!settings.quiet) {
       out << settings.archive << ": " << totals.files << (totals.files == 1 ? " file, " : " files, ")

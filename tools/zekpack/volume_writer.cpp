@@ -65,12 +65,18 @@ void VolumeWriter::write_piece(const Item& item, std::size_t offset, std::size_t
   if (offset > 0) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_FROM_PREV);
   if (to_next) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_TO_NEXT);
   emit_(volume_, builder::ArchiveBuilder{}.file(piece).bytes);
-  if (size > 0) emit_(volume_, std::span<const uint8_t>(item.data).subspan(offset, size));
+  if (size > 0) item.data.read(offset, size, [&](std::span<const uint8_t> bytes) { emit_(volume_, bytes); });
 }
 
 void VolumeWriter::add(builder::FileEntry entry) {
+  SpillBuffer data(std::move(entry.packed));
+  entry.packed.clear();
+  add(std::move(entry), std::move(data));
+}
+
+void VolumeWriter::add(builder::FileEntry entry, SpillBuffer data) {
   auto item = std::make_shared<Item>();
-  item->data = std::move(entry.packed);
+  item->data = std::move(data);
   entry.packed.clear();
   item->header = std::move(entry);
   if (volume_size_ == 0) {

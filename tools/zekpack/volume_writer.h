@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "zekbuild/archive_builder.h"
+#include "zekpack/spill.h"
 
 namespace dezek::zekpack {
 
@@ -54,6 +55,8 @@ class VolumeWriter {
 
   // Entries go in archive order; entries without data may come out later.
   void add(builder::FileEntry entry);
+  // The same with the data apart (entry.packed is not used).
+  void add(builder::FileEntry entry, SpillBuffer data);
   // Writes what is held back.  Throws LayoutError when the rest cannot be chained.
   void finish();
 
@@ -64,7 +67,7 @@ class VolumeWriter {
  private:
   struct Item {
     builder::FileEntry header;  // with no data
-    std::vector<uint8_t> data;
+    SpillBuffer data;
   };
   using ItemPtr = std::shared_ptr<const Item>;
   struct Piece {
