@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -85,6 +86,19 @@ TEST_F(OutputTreeTest, PlantedEntriesAreNeverFollowed) {
   EXPECT_FALSE(fs::is_symlink(dir_ + "/out/sub/victim"));
   EXPECT_EQ(read("out/sub/victim"), "mine");
   EXPECT_TRUE(fs::is_fifo(dir_ + "/out/sub/fifo"));
+}
+
+// A device node at the name is neither opened nor removed.  Made here,
+// below a scratch folder, never by pointing at the system's own /dev.
+TEST_F(OutputTreeTest, DeviceNodesAreNeitherOpenedNorRemoved) {
+  fs::create_directories(dir_ + "/out");
+  const std::string node = dir_ + "/out/full";
+  if (mknod(node.c_str(), S_IFCHR | 0666, makedev(1, 7)) != 0)
+    GTEST_SKIP() << "making a device node needs root";
+  EXPECT_FALSE(write("full", "data"));
+  struct stat after {};
+  ASSERT_EQ(lstat(node.c_str(), &after), 0);
+  EXPECT_TRUE(S_ISCHR(after.st_mode));
 }
 
 TEST_F(OutputTreeTest, GuardedFilesAreNeverReplaced) {

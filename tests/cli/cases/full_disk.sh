@@ -4,9 +4,3 @@ zekbuild big.zek 'archive' 'file small.txt text=done' 'file big.bin fill=200000 
 (trap '' XFSZ; ulimit -f 64; dezek x big.zek out/)
 echo "exit $?"
 tree_of out
-# A device at an output name is neither opened nor replaced: /dev/full is
-# refused and stays the device it was.
-zekbuild full.zek 'archive' 'file full text=data times=10'
-dezek e full.zek /dev/
-echo "exit $?"
-test -c /dev/full && echo "/dev/full is still a device"
