@@ -11,6 +11,7 @@
 #   bench/hostile_cost.sh BUILD_DIR
 # Output goes to /dev/null; each figure is the best wall time of three runs.
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 build=$(realpath "$1")
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -35,16 +36,11 @@ folders=$(for ((i = 0; i < 32496; i++)); do printf 'a\\\\'; done)
   for ((i = 10; i < 26; i++)); do echo "file ${folders}f$i text=deep"; done
 } | "$build/zekbuild" longname.zek
 
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null 2>&1 || true; e=$(date +%s.%N); echo "$e - $s" | bc; }
 report() {
   local label=$1 archive=$2
   shift 2
-  local best=999
-  for _ in 1 2 3; do
-    local t
-    t=$(seconds "$@")
-    best=$(echo "if ($t < $best) $t else $best" | bc)
-  done
+  local best
+  best=$(best_of_three "$@")
   printf '%-22s %10d %8.3f\n' "$label" "$(stat -c %s "$archive")" "$best"
 }
 

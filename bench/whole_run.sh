@@ -7,6 +7,7 @@
 # SOURCE_DIR defaults to /usr/include/c++ (many text files, about 20 MB).  The
 # archive is packed with the builder, once as plain and once as solid.
 set -euo pipefail
+. "$(dirname "$0")/timing.sh"
 build=$(realpath "$1")
 source_dir=$(realpath "${2:-/usr/include/c++}")
 work=$(mktemp -d)
@@ -21,7 +22,6 @@ recipe() {
   done
 }
 
-seconds() { local s e; s=$(date +%s.%N); "$@" >/dev/null; e=$(date +%s.%N); echo "$e - $s" | bc; }
 
 recipe 0 >"$work/plain.recipe"
 recipe 8 >"$work/solid.recipe"
@@ -37,12 +37,8 @@ printf '%-28s %10s %8s %9s\n' "run" "archive" "seconds" "MB/s"
 report() {
   local label=$1 size=$2
   shift 2
-  local best=999
-  for _ in 1 2 3; do
-    local t
-    t=$(seconds "$@")
-    best=$(echo "if ($t < $best) $t else $best" | bc)
-  done
+  local best
+  best=$(best_of_three "$@")
   printf '%-28s %10d %8.3f %9.1f\n' "$label" "$size" "$best" "$(echo "$bytes / $best / 1000000" | bc -l)"
 }
 cd "$work"

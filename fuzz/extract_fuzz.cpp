@@ -51,14 +51,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::write_file(dir + "/arc.zek", data, size);
 
   const int code = fuzz::run_command({"x", dir + "/arc.zek", out + "/"});
-  switch (code) {
-    case EXIT_OK:
-    case EXIT_WARNING:
-    case EXIT_FATAL:
-    case EXIT_CRC:
-    case EXIT_USER_BREAK: break;
-    default: __builtin_trap();
-  }
+  fuzz::expect_run_exit_code(code);
 
   // Outside: only the sentinel, unchanged; beside the destination: nothing.
   check(read_all(outside + "/sentinel") == "sentinel");

@@ -53,6 +53,20 @@ inline void write_file(const std::string& path, const uint8_t* data, std::size_t
   if (std::fclose(file) != 0) std::abort();
 }
 
+// Traps unless `code` is one a run over any archive may end with: ok, a
+// warning, a fatal archive error, a CRC failure or a declined volume.  The
+// scratch folder never fills, so a write error cannot happen either.
+inline void expect_run_exit_code(int code) {
+  switch (code) {
+    case EXIT_OK:
+    case EXIT_WARNING:
+    case EXIT_FATAL:
+    case EXIT_CRC:
+    case EXIT_USER_BREAK: return;
+    default: __builtin_trap();
+  }
+}
+
 // Runs one command of the program as `dezek ARGS...` and returns its exit code.
 inline int run_command(const std::vector<std::string>& args) {
   std::vector<const char*> argv = {"dezek"};

@@ -37,13 +37,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const int code = fuzz::run_command({"t", volumes[0]});
   // Testing writes nothing, so neither a write error (5) nor a failed
   // creation can happen; a read of a regular file does not fail either.
-  switch (code) {
-    case EXIT_OK:
-    case EXIT_WARNING:
-    case EXIT_FATAL:
-    case EXIT_CRC:
-    case EXIT_USER_BREAK: break;
-    default: __builtin_trap();
-  }
+  fuzz::expect_run_exit_code(code);
   return 0;
 }

@@ -1,6 +1,5 @@
 #include "platform/files.h"
 
-#include <sys/stat.h>
 #include <sys/types.h>
 
 #include "platform/host_path.h"
@@ -15,17 +14,9 @@ long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   return static_cast<long>(got);
 }
 
-std::FILE* create_for_writing(const std::string& path) {
-  std::FILE* file = std::fopen(host_path(path).c_str(), "wb");
-  if (file != nullptr) std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
-}
-
 bool write_bytes(std::FILE* file, const void* buffer, std::size_t count) {
   return count == 0 || std::fwrite(buffer, 1, count, file) == count;
 }
-
-bool make_directory(const std::string& path) { return ::mkdir(host_path(path).c_str(), 0777) == 0; }
 
 bool seek_to(std::FILE* file, int64_t position) {
   return position >= 0 && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;

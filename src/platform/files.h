@@ -15,16 +15,8 @@ std::FILE* open_for_reading(const std::string& path);
 // the file) or -1 when the read itself failed.
 long read_bytes(std::FILE* file, void* buffer, std::size_t count);
 
-// Creates or truncates a file for writing.  The stream is unbuffered: the
-// callers hand over large blocks anyway, and a full disk must show up as a
-// failed write of the block that did not fit, not later as a failed close.
-std::FILE* create_for_writing(const std::string& path);
-
 // True when all `count` bytes were written.
 bool write_bytes(std::FILE* file, const void* buffer, std::size_t count);
-
-// Creates one directory; false when it exists already or cannot be made.
-bool make_directory(const std::string& path);
 
 bool seek_to(std::FILE* file, int64_t position);
 bool seek_by(std::FILE* file, int64_t offset);

@@ -92,11 +92,10 @@ inline void expect_same_state(const DecoderState& model, const DecoderState& dec
   EXPECT_EQ(model.old_distance_next, decoder.old_distance_next);
 }
 
-// Packs `data`, decodes it and checks the bytes, the decoder's result and
-// that the packer's model and window are what the decoder holds afterwards.
-inline void expect_round_trip(PackerState& packer, Unpacker& unpacker, std::span<const uint8_t> data,
-                              const PackOptions& options, bool continue_solid, PackStats* stats = nullptr) {
-  const std::vector<uint8_t> packed = pack(packer, data, options, continue_solid, stats);
+// Decodes `packed` and checks the bytes, the decoder's result and that the
+// packer's model and window are what the decoder holds afterwards.
+inline void expect_decodes(Unpacker& unpacker, const PackerState& packer, std::span<const uint8_t> packed,
+                           std::span<const uint8_t> data, bool continue_solid) {
   int result = -2;
   const std::vector<uint8_t> out = unpacker.unpack(packed, data.size(), continue_solid, &result);
   EXPECT_EQ(result, DECODE_OK);
@@ -106,6 +105,13 @@ inline void expect_round_trip(PackerState& packer, Unpacker& unpacker, std::span
       << "first wrong byte at " << (first_difference.first - out.begin()) << " of " << data.size();
   expect_same_state(packer.model, unpacker.state());
   EXPECT_TRUE(std::equal(packer.window.begin(), packer.window.end(), unpacker.window())) << "window";
+}
+
+// Packs `data` and checks it decodes (expect_decodes).
+inline void expect_round_trip(PackerState& packer, Unpacker& unpacker, std::span<const uint8_t> data,
+                              const PackOptions& options, bool continue_solid, PackStats* stats = nullptr) {
+  const std::vector<uint8_t> packed = pack(packer, data, options, continue_solid, stats);
+  expect_decodes(unpacker, packer, packed, data, continue_solid);
 }
 
 // ------------------------------------------------------------- payloads

@@ -25,19 +25,6 @@ Bytes pack_in_pieces(PackerState& packer, std::span<const uint8_t> data, std::si
   return packed;
 }
 
-void expect_decodes(Unpacker& unpacker, const PackerState& packer, std::span<const uint8_t> packed,
-                    std::span<const uint8_t> data, bool continue_solid) {
-  int result = -2;
-  const Bytes out = unpacker.unpack(packed, data.size(), continue_solid, &result);
-  EXPECT_EQ(result, DECODE_OK);
-  ASSERT_EQ(out.size(), data.size());
-  const auto first_difference = std::mismatch(out.begin(), out.end(), data.begin());
-  ASSERT_TRUE(first_difference.first == out.end())
-      << "first wrong byte at " << (first_difference.first - out.begin()) << " of " << data.size();
-  expect_same_state(packer.model, unpacker.state());
-  EXPECT_TRUE(std::equal(packer.window.begin(), packer.window.end(), unpacker.window())) << "window";
-}
-
 struct PieceCase {
   const char* name;
   std::size_t piece;
