@@ -1,6 +1,7 @@
 #include "commands/extract.h"
 
 #include <cstdio>
+#include <optional>
 #include <vector>
 
 #include "archive/crc32.h"
@@ -14,8 +15,10 @@
 #include "decompressor/code_sets.h"
 #include "decompressor/decompress.h"
 #include "driver/failure.h"
+#include "platform/code_page.h"
 #include "platform/files.h"
 #include "platform/output_tree.h"
+#include "platform/stored_metadata.h"
 #include "platform/terminal_text.h"
 
 namespace dezek {
@@ -25,6 +28,13 @@ namespace {
 // own: the decoder's window must keep the history of a solid stream.
 constexpr uint16_t COPY_REQUEST = 0x7F00;
 
+// A folder entry whose stored time is set at the end of the run, once
+// nothing more is created inside it.
+struct FolderTime {
+  std::string below;
+  uint32_t file_time;
+};
+
 struct ExtractRun {
   long extracted = 0;  // files extracted or tested; skipped files and folders do not count
   long errors = 0;
@@ -33,7 +43,37 @@ struct ExtractRun {
   bool continue_solid = false;
   std::vector<uint8_t> copy_buffer = std::vector<uint8_t>(COPY_REQUEST);
   OutputTree tree;  // where output goes: below the destination, never over the archive
+  std::optional<CodePage> code_page;  // of MS-DOS names, for e and x
+  std::vector<FolderTime> folder_times;
 };
+
+// The code page an entry's name is written to disk in: MS-DOS names are
+// turned into UTF-8, other names are used as they are stored.
+const CodePage* code_page_of(const ExtractRun& run, const FileHeader& file) {
+  return file.host_os == HOST_OS_MSDOS && run.code_page ? &*run.code_page : nullptr;
+}
+
+// Runs before anything else of e and x: a code page that cannot be used
+// stops the run before a single name is written under another one.
+void load_names_code_page(ExtractRun& run, const std::string& number) {
+  run.code_page = load_code_page(number);
+  if (run.code_page) return;
+  std::fprintf(stderr,
+               "dezek: DEZEK_CODEPAGE=%s is not a single-byte MS-DOS code page this system can convert "
+               "(for example 437, 850 or 866)\n",
+               terminal_safe(number).c_str());
+  fail(FailKind::silent, EXIT_WARNING);
+}
+
+// Folders get their stored times last, in the reverse of the archive's
+// order: archives list a folder before what is in it, so an inner folder is
+// done before its parent, whose time the walk to it can no longer change.
+void restore_folder_times(ExtractRun& run) {
+  for (auto it = run.folder_times.rbegin(); it != run.folder_times.rend(); ++it) {
+    const int fd = open_output_folder(run.tree, it->below, run.code_page ? &*run.code_page : nullptr);
+    if (fd >= 0) restore_folder_time(fd, it->file_time);
+  }
+}
 
 // The archive and every existing volume that the naming rule leads to from
 // it: a stored name may be the same as one of them, and extracting it would
@@ -99,8 +139,10 @@ void handle_directory(Program& program, ExtractRun& run, const OutputName& out, 
   } else if (command == 'T') {
     std::printf("\n Testing     %-55s Ok", name.c_str());
   } else if (!out.refused) {
-    if (create_output_folder(run.tree, out.below, report_folder_made))
+    const FileHeader& file = program.file_header;
+    if (create_output_folder(run.tree, out.below, code_page_of(run, file), report_folder_made))
       std::printf("\n Creating    %-55s", name.c_str());
+    run.folder_times.push_back({out.below, file.file_time});
   }
 }
 
@@ -114,6 +156,7 @@ void extract_files(Program& program) {
   OutputSink& sink = program.sink;
   ExtractRun run;
 
+  if (command != 'T') load_names_code_page(run, settings.code_page);
   cursor.archive_file = open_for_reading(settings.archive_name);
   if (cursor.archive_file == nullptr) fail(FailKind::open_error, EXIT_FATAL);
   require_main_header(cursor, program.main_header, settings.archive_name);
@@ -180,7 +223,7 @@ void extract_files(Program& program) {
     if (command != 'T' && wanted) {
       if (!out.refused) {
         run.tree.archive = cursor.archive_file;
-        sink.output_file = create_output_file(run.tree, out.below, report_folder_made);
+        sink.output_file = create_output_file(run.tree, out.below, code_page_of(run, file), report_folder_made);
       }
       if (sink.output_file == nullptr) {
         std::printf("\n Cannot create %s", terminal_safe(out.path).c_str());
@@ -227,10 +270,15 @@ void extract_files(Program& program) {
     // to its end anyway; a damaged one may have been left part way.
     position_at(cursor.archive_file, cursor.next_header_pos);
 
-    if (!sink.discard_output && !close_file(sink.output_file)) fail(FailKind::close_error, EXIT_FATAL);
+    if (!sink.discard_output) {
+      // Once the content is complete: writing would move the time again.
+      restore_file_metadata(::fileno(sink.output_file), file.host_os, file.attributes, file.file_time);
+      if (!close_file(sink.output_file)) fail(FailKind::close_error, EXIT_FATAL);
+    }
     sink.discard_output = false;
   }
 
+  restore_folder_times(run);
   if (!close_file(cursor.archive_file)) fail(FailKind::close_error, EXIT_FATAL);
   if (run.extracted == 0) {
     std::printf("\n No files");

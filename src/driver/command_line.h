@@ -15,6 +15,7 @@ struct Settings {
   std::string archive_name;        // rewritten to each next volume's name
   std::string dest_path;           // empty, or ending in a backslash
   std::vector<std::string> masks;  // the slots in use, at most MASK_SLOTS
+  std::string code_page = "437";   // of MS-DOS names written to disk (DEZEK_CODEPAGE)
 };
 
 Settings parse_command_line(int argc, const char* const* argv);

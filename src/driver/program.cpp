@@ -1,6 +1,7 @@
 #include "driver/program.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/extract.h"
 #include "commands/listing.h"
@@ -60,6 +61,9 @@ int run_program(int argc, const char* const* argv) {
     if (program.work.base == nullptr) fail(FailKind::no_memory, EXIT_MEMORY);
     build_code_lists();
     program.settings = parse_command_line(argc, argv);
+    // Read here, checked by the commands that write names to disk.
+    if (const char* page = std::getenv("DEZEK_CODEPAGE"); page != nullptr && *page != '\0')
+      program.settings.code_page = page;
     return dispatch(program);
   } catch (const FatalError& error) {
     if (const char* message = fail_message(error.kind)) std::printf("\n Program aborted\n %s", message);

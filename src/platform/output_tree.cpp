@@ -24,24 +24,28 @@ void close_fd(int& fd) {
 // is made for it: a path that is too long as a whole, or a component that
 // is.  Empty components (a doubled backslash) are skipped by the walk, as
 // the host does with "//".
-bool fits_host(const OutputTree& tree, const std::string& below) {
-  if (tree.root.size() + below.size() >= PATH_MAX) return false;
+// The lengths are those of the host's form of the name.
+bool fits_host(const OutputTree& tree, const std::string& below, const CodePage* page) {
+  if (tree.root.size() + host_name_length(below, page) >= PATH_MAX) return false;
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = below.find('\\', start);
-    const std::size_t length = (end == std::string::npos ? below.size() : end) - start;
-    if (length > NAME_MAX) return false;
+    const std::size_t stop = end == std::string::npos ? below.size() : end;
+    if (host_name_length(below.substr(start, stop - start), page) > NAME_MAX) return false;
     if (end == std::string::npos) return true;
     start = end + 1;
   }
 }
 
 // The destination, made like `mkdir -p` and opened following links: it is
-// the user's own path.  Opened once; a failure is tried again next time.
+// the user's own path, typed on this system, so a '/' in it separates
+// folders as a backslash does.  Opened once; a failure is tried again next
+// time.
 int open_root(OutputTree& tree, const FolderMade& made) {
   if (tree.root_fd >= 0) return tree.root_fd;
   const std::string& root = tree.root;
-  for (std::size_t at = root.find('\\'); at != std::string::npos; at = root.find('\\', at + 1)) {
+  for (std::size_t at = root.find_first_of("\\/"); at != std::string::npos;
+       at = root.find_first_of("\\/", at + 1)) {
     if (at == 0) continue;
     const std::string part = root.substr(0, at);
     if (::mkdir(host_path(part).c_str(), 0777) == 0) made(part);
@@ -69,13 +73,16 @@ int enter_folder(int dir, const char* name, bool& made) {
 // last component), made as needed.  The folder of the previous call is kept
 // open: the next file in it, or in a folder below it, starts from there.
 // The returned descriptor belongs to the tree.
-int open_folders(OutputTree& tree, const std::string& dirs, const FolderMade& made) {
+int open_folders(OutputTree& tree, const std::string& dirs, const CodePage* page, const FolderMade& made) {
   if (dirs.empty()) return tree.root_fd;
-  if (tree.cached_fd >= 0 && dirs == tree.cached_dir) return tree.cached_fd;
+  // The same stored folder is another folder on disk under another code
+  // page (an MS-DOS name beside the same bytes from another system).
+  const bool cache_usable = tree.cached_fd >= 0 && tree.cached_page == page;
+  if (cache_usable && dirs == tree.cached_dir) return tree.cached_fd;
 
   int fd = tree.root_fd;
   std::size_t start = 0;
-  if (tree.cached_fd >= 0 && dirs.size() > tree.cached_dir.size() && dirs.starts_with(tree.cached_dir) &&
+  if (cache_usable && dirs.size() > tree.cached_dir.size() && dirs.starts_with(tree.cached_dir) &&
       dirs[tree.cached_dir.size()] == '\\') {
     fd = tree.cached_fd;
     start = tree.cached_dir.size() + 1;
@@ -89,7 +96,7 @@ int open_folders(OutputTree& tree, const std::string& dirs, const FolderMade& ma
     start = end + 1;
     if (component.empty()) continue;
     bool was_made = false;
-    const int next = enter_folder(fd, component.c_str(), was_made);
+    const int next = enter_folder(fd, host_name(component, page).c_str(), was_made);
     if (fd != first) ::close(fd);
     if (next < 0) return -1;
     fd = next;
@@ -99,6 +106,7 @@ int open_folders(OutputTree& tree, const std::string& dirs, const FolderMade& ma
   close_fd(tree.cached_fd);
   tree.cached_fd = fd;
   tree.cached_dir = dirs;
+  tree.cached_page = page;
   return fd;
 }
 
@@ -126,15 +134,17 @@ OutputTree::~OutputTree() {
   close_fd(root_fd);
 }
 
-std::FILE* create_output_file(OutputTree& tree, const std::string& below, const FolderMade& made) {
-  std::string dirs, leaf;
-  split_last(below, dirs, leaf);
+std::FILE* create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
+                              const FolderMade& made) {
+  std::string dirs, stored_leaf;
+  split_last(below, dirs, stored_leaf);
   // A name that ends in a backslash names no file: nothing is made for it,
   // not even the folders before it.
-  if (leaf.empty() || !fits_host(tree, below)) return nullptr;
+  if (stored_leaf.empty() || !fits_host(tree, below, page)) return nullptr;
   if (open_root(tree, made) < 0) return nullptr;
-  const int dir = open_folders(tree, dirs, made);
+  const int dir = open_folders(tree, dirs, page, made);
   if (dir < 0) return nullptr;
+  const std::string leaf = host_name(stored_leaf, page);
 
   int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
   if (fd < 0 && errno == EEXIST) {
@@ -161,14 +171,24 @@ std::FILE* create_output_file(OutputTree& tree, const std::string& below, const 
   return file;
 }
 
-bool create_output_folder(OutputTree& tree, const std::string& below, const FolderMade& made) {
+bool create_output_folder(OutputTree& tree, const std::string& below, const CodePage* page,
+                          const FolderMade& made) {
   std::string dirs, leaf;
   split_last(below, dirs, leaf);
-  if (!fits_host(tree, below)) return false;
+  if (!fits_host(tree, below, page)) return false;
   if (open_root(tree, made) < 0) return false;
-  const int dir = open_folders(tree, dirs, made);
+  const int dir = open_folders(tree, dirs, page, made);
   if (dir < 0 || leaf.empty()) return false;
-  return ::mkdirat(dir, leaf.c_str(), 0777) == 0;
+  return ::mkdirat(dir, host_name(leaf, page).c_str(), 0777) == 0;
+}
+
+int open_output_folder(OutputTree& tree, const std::string& below, const CodePage* page) {
+  if (!fits_host(tree, below, page)) return -1;
+  const FolderMade quiet = [](const std::string&) {};
+  if (open_root(tree, quiet) < 0) return -1;
+  std::string dirs = below;
+  while (!dirs.empty() && dirs.back() == '\\') dirs.pop_back();
+  return open_folders(tree, dirs, page, quiet);
 }
 
 void guard_file(OutputTree& tree, const std::string& path) {

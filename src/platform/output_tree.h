@@ -22,7 +22,8 @@
 // prefix per component: creating a path is linear in its length.
 //
 // Paths are given in the archive's form, with backslashes; this is where
-// they meet the host's file system.
+// they meet the host's file system: each component is handed over in the
+// host's form, an MS-DOS name in UTF-8 (see code_page.h).
 #pragma once
 
 #include <sys/types.h>
@@ -31,6 +32,8 @@
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/code_page.h"
 
 namespace dezek {
 
@@ -44,6 +47,7 @@ struct OutputTree {
   std::string root;        // the destination prefix: empty or ending in a backslash
   int root_fd = -1;        // the destination folder, once it exists
   std::string cached_dir;  // the part below root of the folder held in cached_fd
+  const CodePage* cached_page = nullptr;  // the code page cached_dir was opened with
   int cached_fd = -1;
   std::vector<FileIdentity> guarded;  // files never to be replaced: the archive's volumes
   std::FILE* archive = nullptr;       // the volume being read, guarded too
@@ -59,14 +63,24 @@ struct OutputTree {
 using FolderMade = std::function<void(const std::string& path)>;
 
 // Creates a new regular file at `below` (backslash-separated, relative to
-// the root), making the missing folders before it.  Returns an unbuffered
-// stream, or nullptr when the file cannot be created safely.
-std::FILE* create_output_file(OutputTree& tree, const std::string& below, const FolderMade& made);
+// the root), making the missing folders before it.  `page` is the code page
+// of an MS-DOS name, or nullptr for a name whose bytes are used as they are.
+// Returns an unbuffered stream, or nullptr when the file cannot be created
+// safely.
+std::FILE* create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
+                              const FolderMade& made);
 
 // Creates the folder `below` and the missing folders before it; true when
 // the last folder was made by this call.  A name ending in a backslash
 // makes the folders up to that backslash.
-bool create_output_folder(OutputTree& tree, const std::string& below, const FolderMade& made);
+bool create_output_folder(OutputTree& tree, const std::string& below, const CodePage* page,
+                          const FolderMade& made);
+
+// The folder `below`, opened by the same walk that never follows a link;
+// missing folders are made on the way, silently.  The descriptor belongs to
+// the tree and stays valid until its next call; -1 when there is no real
+// folder there.
+int open_output_folder(OutputTree& tree, const std::string& below, const CodePage* page);
 
 // Adds the file at `path` (archive form) to the guarded files, if it exists.
 void guard_file(OutputTree& tree, const std::string& path);

@@ -29,7 +29,7 @@ class OutputTreeTest : public testing::Test {
 
   // Creates `below` and writes `text` into it; false when it was refused.
   bool write(const std::string& below, const std::string& text) {
-    std::FILE* file = create_output_file(tree_, below, [this](const std::string& p) { made_.push_back(p); });
+    std::FILE* file = create_output_file(tree_, below, nullptr, [this](const std::string& p) { made_.push_back(p); });
     if (file == nullptr) return false;
     std::fputs(text.c_str(), file);
     std::fclose(file);
@@ -118,10 +118,10 @@ TEST_F(OutputTreeTest, GuardedFilesAreNeverReplaced) {
 }
 
 TEST_F(OutputTreeTest, FoldersEndingInABackslashMakeTheirFolders) {
-  EXPECT_FALSE(create_output_folder(tree_, "d\\e\\", [](const std::string&) {}));
+  EXPECT_FALSE(create_output_folder(tree_, "d\\e\\", nullptr, [](const std::string&) {}));
   EXPECT_TRUE(fs::is_directory(dir_ + "/out/d/e"));
-  EXPECT_TRUE(create_output_folder(tree_, "d\\f", [](const std::string&) {}));
-  EXPECT_FALSE(create_output_folder(tree_, "d\\f", [](const std::string&) {}));
+  EXPECT_TRUE(create_output_folder(tree_, "d\\f", nullptr, [](const std::string&) {}));
+  EXPECT_FALSE(create_output_folder(tree_, "d\\f", nullptr, [](const std::string&) {}));
   EXPECT_TRUE(fs::is_directory(dir_ + "/out/d/f"));
 }
 

@@ -1,0 +1,63 @@
+#include "platform/stored_metadata.h"
+
+#include <sys/stat.h>
+
+namespace dezek {
+namespace {
+
+constexpr uint32_t FAT_READ_ONLY = 0x01;
+
+bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+
+int days_in_month(int year, int month) {
+  static constexpr int DAYS[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+  return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
+}
+
+void set_times(int fd, uint32_t file_time) {
+  const std::optional<std::time_t> moment = dos_time_to_unix(file_time);
+  if (!moment) return;
+  const struct timespec times[2] = {{*moment, 0}, {*moment, 0}};
+  ::futimens(fd, times);
+}
+
+}  // namespace
+
+std::optional<std::time_t> dos_time_to_unix(uint32_t file_time) {
+  const int seconds = static_cast<int>(file_time & 0x1F) * 2;
+  const int minute = static_cast<int>((file_time >> 5) & 0x3F);
+  const int hour = static_cast<int>((file_time >> 11) & 0x1F);
+  const int day = static_cast<int>((file_time >> 16) & 0x1F);
+  const int month = static_cast<int>((file_time >> 21) & 0x0F);
+  const int year = static_cast<int>(file_time >> 25) + 1980;
+  // mktime would quietly roll 31 February over into March; a date that is
+  // not one leaves the file's own time alone instead.
+  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
+      seconds > 59)
+    return std::nullopt;
+  std::tm local{};
+  local.tm_year = year - 1900;
+  local.tm_mon = month - 1;
+  local.tm_mday = day;
+  local.tm_hour = hour;
+  local.tm_min = minute;
+  local.tm_sec = seconds;
+  local.tm_isdst = -1;  // whatever daylight saving time said on that day
+  const std::time_t moment = std::mktime(&local);
+  if (moment == static_cast<std::time_t>(-1)) return std::nullopt;
+  return moment;
+}
+
+void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time) {
+  if (host_os == HOST_OS_UNIX) {
+    ::fchmod(fd, static_cast<mode_t>(attributes & 0777));
+  } else if (host_os == HOST_OS_MSDOS && (attributes & FAT_READ_ONLY)) {
+    struct stat made {};
+    if (::fstat(fd, &made) == 0) ::fchmod(fd, made.st_mode & 0777 & ~static_cast<mode_t>(0222));
+  }
+  set_times(fd, file_time);
+}
+
+void restore_folder_time(int fd, uint32_t file_time) { set_times(fd, file_time); }
+
+}  // namespace dezek

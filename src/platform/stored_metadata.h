@@ -1,0 +1,36 @@
+// Giving an extracted file the date and permissions its entry holds.
+//
+// The date is an MS-DOS date and time, kept in local time with two-second
+// steps; it becomes the file's modification and access time.  The
+// permissions depend on the system the entry was made on:
+//   - Unix (host_os 3): the permission bits of the stored mode, never
+//     set-user-id, set-group-id or sticky, whoever made the archive;
+//   - MS-DOS (host_os 0): the read-only bit takes the write bits away;
+//   - any other: the mode the file was created with.
+// Everything works on the open descriptor of the file just written, so no
+// name is looked up again and nothing a name leads to can be changed.  A
+// failure to set them is not reported: the content is what the archive
+// holds, and the messages of a run stay those of the content.
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <optional>
+
+namespace dezek {
+
+constexpr uint8_t HOST_OS_MSDOS = 0;
+constexpr uint8_t HOST_OS_UNIX = 3;
+
+// The moment an MS-DOS date and time stands for, read as local time;
+// nothing when it is no real date (month 0 or 13, day 0 or 31 February,
+// hour 24, ...).
+std::optional<std::time_t> dos_time_to_unix(uint32_t file_time);
+
+// Sets the permissions (as above) and then the times of the open file `fd`.
+void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time);
+
+// Sets the times of the open folder `fd`.
+void restore_folder_time(int fd, uint32_t file_time);
+
+}  // namespace dezek
