@@ -123,7 +123,7 @@ TEST_F(Run, NamesAreRelativeAndStoredOnce) {
   for (char& c : prefix) c = c == '/' ? '\\' : c;
   // The temporary folder's name may have capitals, and then its folders get no entries.
   std::vector<std::string> expected = {prefix + "\\sub", prefix + "\\sub\\b.txt", prefix + "\\a.txt"};
-  if (zekpack::has_capitals(prefix)) expected.erase(expected.begin());
+  if (zekpack::needs_unix_name(prefix)) expected.erase(expected.begin());
   EXPECT_EQ(stored_names(read_archive(out / "arc.zek")), expected);
 }
 

@@ -40,20 +40,30 @@ std::optional<std::string> unstorable_component(const std::string& component, bo
   return std::nullopt;
 }
 
-bool has_capitals(const std::string& name) {
+bool needs_unix_name(const std::string& name) {
   for (const char c : name) {
-    if (c >= 'A' && c <= 'Z') return true;
+    if ((c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) return true;
   }
   return false;
 }
 
-HostFields host_fields(const std::string& name, bool directory, uint32_t mode) {
-  if (has_capitals(name)) return {HOST_UNIX, mode};
+HostFields host_fields(const std::string& name, bool directory, uint32_t mode, uint32_t creation_mode) {
+  if (needs_unix_name(name)) return {HOST_UNIX, mode};
   if (directory) return {HOST_MSDOS, ATTR_DIRECTORY};
-  // A file nobody may write is read-only; A marks it as not yet backed up,
-  // as MS-DOS does for every file it writes.
-  const bool read_only = (mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0;
-  return {HOST_MSDOS, ATTR_ARCHIVE | (read_only ? ATTR_READ_ONLY : 0u)};
+  // An MS-DOS entry comes back with the mode of a new file, less the write
+  // bits when it is read-only; a file with any other mode (executable,
+  // private, set-user-id) keeps it only as a Unix entry.  A marks the file
+  // as not yet backed up, as MS-DOS does for every file it writes.
+  const uint32_t permissions = mode & 07777;
+  if (permissions == creation_mode) return {HOST_MSDOS, ATTR_ARCHIVE};
+  if (permissions == (creation_mode & ~0222u)) return {HOST_MSDOS, ATTR_ARCHIVE | ATTR_READ_ONLY};
+  return {HOST_UNIX, mode};
+}
+
+uint32_t process_creation_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666u & ~static_cast<uint32_t>(mask);
 }
 
 uint32_t dos_time_of(std::time_t moment) {

@@ -2,12 +2,16 @@
 // an archive.
 //
 // Readers fold every letter of a name to lower case when the header says it
-// was made on MS-DOS (host_os 0), and they recognise folder entries only in
-// such headers.  So a name with no capital letters is stored as an MS-DOS
-// entry with FAT attribute bits, and a name with capitals is stored as a
-// Unix entry (its letters kept, its attributes the Unix mode) - which means
-// that a folder whose path has capitals cannot have an entry of its own.
-// Only ASCII letters count: readers fold nothing else.
+// was made on MS-DOS (host_os 0), read its other bytes as characters of an
+// MS-DOS code page, give its files the mode of a new file (less the write
+// bits when read-only), and recognise folder entries only in such headers.
+// So an entry is stored as an MS-DOS one, with FAT attribute bits, only when
+// that gives it back whole: a name of ASCII without capital letters, and
+// for a file a mode that is that of a new file, with or without its write
+// bits.  Anything else is a Unix entry (its bytes kept, its attributes the
+// Unix mode) - which means that a folder whose path has capitals or bytes
+// from 0x80 up cannot have an entry of its own, and a folder's mode is not
+// kept.
 #pragma once
 
 #include <cstdint>
@@ -42,8 +46,9 @@ std::string stored_name(const std::vector<std::string>& components);
 // start of a name would read as a drive.
 std::optional<std::string> unstorable_component(const std::string& component, bool first);
 
-// True when `name` has an ASCII capital letter, which an MS-DOS entry would lose.
-bool has_capitals(const std::string& name);
+// True when `name` has an ASCII capital letter, which an MS-DOS entry would
+// lose, or a byte from 0x80 up, which it would turn into another character.
+bool needs_unix_name(const std::string& name);
 
 struct HostFields {
   uint8_t host_os;
@@ -51,8 +56,13 @@ struct HostFields {
 };
 
 // The host system and attributes of an entry with this stored name.
-// `mode` is the file's Unix mode (type and permission bits).
-HostFields host_fields(const std::string& name, bool directory, uint32_t mode);
+// `mode` is the file's Unix mode (type and permission bits);
+// `creation_mode` the permissions a new file gets here (0666 less the umask).
+HostFields host_fields(const std::string& name, bool directory, uint32_t mode, uint32_t creation_mode);
+
+// The permissions a new file gets in this process: 0666 less the umask.
+// Reads the umask by setting it, so call it before other threads start.
+uint32_t process_creation_mode();
 
 // The MS-DOS date and time of a moment, in local time, with seconds
 // halved; moments before 1980 or after 2107 are clamped to the ends of

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "archive/volume_name.h"
+#include "zekpack/names.h"
 
 namespace dezek::zekpack {
 namespace {
@@ -57,14 +58,6 @@ void forget_pending(const std::string& path) {
 
 std::string failure(const std::string& what, const std::string& path) {
   return what + " " + path + ": " + std::strerror(errno);
-}
-
-mode_t creation_mode() {
-  // The mode a newly created file gets: 0666 less the umask, which can
-  // only be read by setting it.
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return static_cast<mode_t>(0666 & ~mask);
 }
 
 }  // namespace
@@ -118,7 +111,7 @@ void OutputSet::start_volume() {
   }
   if (fd < 0) throw OutputError(failure("cannot create a file for", name));
   Volume volume{name, temporary, nullptr};
-  if (::fchmod(fd, creation_mode()) != 0 || (volume.file = ::fdopen(fd, "wb")) == nullptr) {
+  if (::fchmod(fd, static_cast<mode_t>(process_creation_mode())) != 0 || (volume.file = ::fdopen(fd, "wb")) == nullptr) {
     const std::string message = failure("cannot write", name);
     ::close(fd);
     ::unlink(temporary.c_str());

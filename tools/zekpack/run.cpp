@@ -21,6 +21,7 @@
 #include "zekpack/output_set.h"
 #include "zekpack/progress.h"
 #include "zekpack/volume_writer.h"
+#include "zekpack/names.h"
 #include "zekpack/walk.h"
 
 #ifndef DEZEK_VERSION
@@ -218,6 +219,7 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     walk.base_dir = settings.base_dir;
     walk.excluded = OutputSet::existing_volumes(settings.archive);
     walk.fixed_time = settings.fixed_time ? &*settings.fixed_time : nullptr;
+    walk.creation_mode = process_creation_mode();
     const std::vector<PlannedEntry> plan = plan_entries(settings.inputs, walk, warn);
 
     Totals totals;

@@ -79,7 +79,7 @@ class Walker {
   void folder(const std::string& disk, const std::vector<std::string>& components, const std::string& name,
               const struct stat& st) {
     const std::size_t entries_before = entries_.size();
-    if (!name.empty() && !has_capitals(name) && seen_.insert(name).second) {
+    if (!name.empty() && !needs_unix_name(name) && seen_.insert(name).second) {
       entries_.push_back(entry(disk, name, true, st));
     }
     std::vector<std::string> children = list(disk);
@@ -97,10 +97,10 @@ class Walker {
       visit(child_disk, child_components, child_st);
       child_components.pop_back();
     }
-    if (!name.empty() && has_capitals(name) && entries_.size() == entries_before) {
+    if (!name.empty() && needs_unix_name(name) && entries_.size() == entries_before) {
       warn_(disk +
-            ": empty folder left out: its name has capitals, and only folders named in lower case can be "
-            "stored without files in them");
+            ": empty folder left out: its name has capitals or bytes from 0x80 up, and only folders named "
+            "in lower-case ASCII can be stored without files in them");
     }
   }
 
@@ -143,7 +143,7 @@ class Walker {
     planned.size = directory ? 0 : static_cast<uint64_t>(st.st_size);
     planned.file_time =
         options_.fixed_time != nullptr ? *options_.fixed_time : dos_time_of(st.st_mtim.tv_sec);
-    const HostFields fields = host_fields(name, directory, static_cast<uint32_t>(st.st_mode));
+    const HostFields fields = host_fields(name, directory, static_cast<uint32_t>(st.st_mode), options_.creation_mode);
     planned.host_os = fields.host_os;
     planned.attributes = fields.attributes;
     return planned;

@@ -36,6 +36,7 @@ struct WalkOptions {
   std::string base_dir;               // inputs are read relative to it
   std::vector<std::string> excluded;  // paths not to archive (the archive's own volumes)
   const uint32_t* fixed_time = nullptr;
+  uint32_t creation_mode = 0644;  // of a new file in this process (see host_fields)
 };
 
 // A problem that stops the run.
