@@ -28,8 +28,8 @@ class OutputTreeTest : public testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   // Creates `below` and writes `text` into it; false when it was refused.
-  bool write(const std::string& below, const std::string& text) {
-    std::FILE* file = create_output_file(tree_, below, nullptr, [this](const std::string& p) { made_.push_back(p); });
+  bool write(const std::string& below, const std::string& text, const CodePage* page = nullptr) {
+    std::FILE* file = create_output_file(tree_, below, page, [this](const std::string& p) { made_.push_back(p); });
     if (file == nullptr) return false;
     std::fputs(text.c_str(), file);
     std::fclose(file);
@@ -44,6 +44,19 @@ class OutputTreeTest : public testing::Test {
   OutputTree tree_;
   std::vector<std::string> made_;
 };
+
+// The same stored bytes are two folders on disk: an MS-DOS name in UTF-8 and
+// a Unix name as stored.  The folder kept open for one must not serve the
+// other; the "Creating" report keeps the stored bytes.
+TEST_F(OutputTreeTest, KeptFolderBelongsToItsCodePage) {
+  const std::optional<CodePage> page = load_code_page("437");
+  ASSERT_TRUE(page);
+  ASSERT_TRUE(write("d\x82\\dos", "1", &*page));
+  ASSERT_TRUE(write("d\x82\\unix", "2"));
+  ASSERT_TRUE(write("d\x82\\dos2", "3", &*page));
+  EXPECT_EQ(read("out/d\xc3\xa9/dos") + read("out/d\x82/unix") + read("out/d\xc3\xa9/dos2"), "123");
+  EXPECT_EQ(made_, (std::vector<std::string>{dir_ + "\\out", dir_ + "\\out\\d\x82", dir_ + "\\out\\d\x82"}));
+}
 
 // The folder kept open from one file to the next is only reused for a name
 // in that folder or below it, never for a folder whose name merely starts

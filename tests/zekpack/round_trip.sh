@@ -1,8 +1,12 @@
 #!/usr/bin/env bash
 # zekpack, then dezek x, over a tree of real files from this machine: texts,
 # programs, this project's own sources, a thousand small files, files over
-# 1 MB, empty files and folders, names with and without capitals.  The
-# extracted tree must equal the original (diff -r) and `dezek t` must say
+# 1 MB, empty files and folders, names with and without capitals and with
+# UTF-8 letters, executable, private, read-only and set-user-id files, and
+# set dates.  The extracted tree must equal the original (diff -r), its
+# files must have the original's permission bits (never set-user-id) and
+# modification times (to the format's two seconds), and so must its folders
+# with entries of their own (lower-case ASCII names); `dezek t` must say
 # "All OK".
 #
 #   round_trip.sh ZEKPACK DEZEK [MODE...]
@@ -19,6 +23,10 @@ source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 cd "$work" || exit 1
+# Times are kept in local time; one without daylight saving time makes no
+# hour ambiguous.  The umask decides which modes an MS-DOS entry carries.
+export TZ=UTC0
+umask 022
 
 # dezek's output without its banner.
 dezek() { "$DEZEK" "$@" | tail -n +4; return "${PIPESTATUS[0]}"; }
@@ -49,6 +57,29 @@ head -c 1200000 /dev/urandom >tree/random.bin
 printf 'one\n' >"tree/Mixed Case/Sub/README"
 printf 'x' >tree/one-byte
 mkdir -p tree/deep/a/b/c
+printf '#!/bin/sh\necho hi\n' >tree/run.sh && chmod 755 tree/run.sh
+printf 'secret\n' >tree/private.txt && chmod 600 tree/private.txt
+printf 'keep\n' >tree/locked.txt && chmod 444 tree/locked.txt
+printf 'tool\n' >tree/tool && chmod 4755 tree/tool
+printf 'group\n' >"tree/Mixed Case/Shared" && chmod 664 "tree/Mixed Case/Shared"
+mkdir -p "tree/naïve" && printf 'u\n' >"tree/naïve/über.txt" && printf 'e\n' >tree/café.txt
+touch -d '2019-05-06 07:08:09' tree/run.sh tree/locked.txt "tree/naïve/über.txt" "tree/Mixed Case/Sub/README"
+touch -d '1999-12-31 23:59:59' tree/empty.txt tree/deep/a/b tree/texts "tree/empty folder/inner" tree/small/d7
+
+# Type, permissions, modification time and path of everything below a
+# folder, in the form a round trip keeps: permission bits without
+# set-user-id, set-group-id and sticky, times in two-second steps, folders'
+# times only for folders with an entry (no capitals, no bytes from 0x80 up),
+# folders' modes not at all.
+kept_metadata() {
+  (cd "$1" && find . -mindepth 1 -printf '%y %m %T@ %P\n') | LC_ALL=C awk '{
+    path = substr($0, length($1 $2 $3) + 4)
+    time = int($3); time -= time % 2
+    mode = substr($2, length($2) - 2)
+    if ($1 == "d") { mode = "-"; if (path ~ /[A-Z]/ || path ~ /[\200-\377]/) time = "-" }
+    print $1, mode, time, path
+  }' | LC_ALL=C sort -k4
+}
 
 failures=0
 for mode in "${modes[@]}"; do
@@ -80,6 +111,11 @@ for mode in "${modes[@]}"; do
   if ! diff -r tree out >diff.log; then
     echo "FAIL $mode: the extracted tree differs"
     head -10 diff.log
+    failures=$((failures + 1))
+  fi
+  if ! diff <(kept_metadata tree) <(kept_metadata out) >metadata.log; then
+    echo "FAIL $mode: modes or times differ (< original, > extracted)"
+    head -10 metadata.log
     failures=$((failures + 1))
   fi
   if ! dezek t arc.zek >test.log || ! grep -q "All OK" test.log; then

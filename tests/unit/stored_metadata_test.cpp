@@ -1,0 +1,90 @@
+#include "platform/stored_metadata.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <string>
+
+namespace dezek {
+namespace {
+
+constexpr uint32_t dos_time(int year, int month, int day, int hour, int minute, int second) {
+  return (static_cast<uint32_t>(year - 1980) << 25) | (static_cast<uint32_t>(month) << 21) |
+         (static_cast<uint32_t>(day) << 16) | (static_cast<uint32_t>(hour) << 11) |
+         (static_cast<uint32_t>(minute) << 5) | static_cast<uint32_t>(second / 2);
+}
+
+class StoredMetadataInUtc : public testing::Test {
+ protected:
+  void SetUp() override {
+    const char* tz = std::getenv("TZ");
+    had_tz_ = tz != nullptr;
+    if (had_tz_) saved_tz_ = tz;
+    setenv("TZ", "UTC0", 1);
+    tzset();
+  }
+  void TearDown() override {
+    if (had_tz_)
+      setenv("TZ", saved_tz_.c_str(), 1);
+    else
+      unsetenv("TZ");
+    tzset();
+  }
+  bool had_tz_ = false;
+  std::string saved_tz_;
+};
+
+TEST_F(StoredMetadataInUtc, DosTimeIsLocalTimeWithItsSeconds) {
+  EXPECT_EQ(dos_time_to_unix(dos_time(1980, 1, 1, 0, 0, 0)), 315532800);
+  EXPECT_EQ(dos_time_to_unix(dos_time(2001, 2, 3, 4, 5, 6)), 981173106);
+  EXPECT_EQ(dos_time_to_unix(dos_time(2024, 2, 29, 23, 59, 58)), 1709251198);
+  EXPECT_EQ(dos_time_to_unix(dos_time(2107, 12, 31, 23, 59, 58)), 4354819198);
+  setenv("TZ", "JST-9", 1);
+  tzset();
+  EXPECT_EQ(dos_time_to_unix(dos_time(2001, 2, 3, 4, 5, 6)), 981173106 - 9 * 3600);
+}
+
+TEST(StoredMetadata, DatesThatAreNoneAreRefused) {
+  const uint32_t refused[] = {
+      dos_time(2023, 0, 1, 0, 0, 0),   dos_time(2023, 13, 1, 0, 0, 0),  dos_time(2023, 1, 0, 0, 0, 0),
+      dos_time(2023, 2, 29, 0, 0, 0),  dos_time(2100, 2, 29, 0, 0, 0),  dos_time(2023, 4, 31, 0, 0, 0),
+      dos_time(2023, 1, 1, 24, 0, 0),  dos_time(2023, 1, 1, 0, 60, 0),  dos_time(2023, 1, 1, 0, 0, 60),
+  };
+  for (const uint32_t t : refused) EXPECT_FALSE(dos_time_to_unix(t)) << std::hex << t;
+  EXPECT_TRUE(dos_time_to_unix(dos_time(2000, 2, 29, 0, 0, 0)));
+}
+
+// The mode an extracted file ends with, from a new file of 0644.
+TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
+  const struct {
+    uint8_t host_os;
+    uint32_t attributes;
+    mode_t mode;
+  } cases[] = {
+      {HOST_OS_UNIX, S_IFREG | 0755, 0755},   {HOST_OS_UNIX, S_IFREG | 06755, 0755},
+      {HOST_OS_UNIX, S_IFREG | 01777, 0777},  {HOST_OS_UNIX, 0600, 0600},
+      {HOST_OS_MSDOS, 0x21, 0444},            {HOST_OS_MSDOS, 0x20, 0644},
+      {HOST_OS_MSDOS, 0x01 | 0x8000, 0444},   {2, 0x21, 0644},
+  };
+  char dir[] = "/tmp/stored_metadata_XXXXXX";
+  ASSERT_NE(mkdtemp(dir), nullptr);
+  const std::string path = std::string(dir) + "/f";
+  for (const auto& c : cases) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::fchmod(fd, 0644), 0);
+    restore_file_metadata(fd, c.host_os, c.attributes, 0);
+    struct stat made {};
+    ASSERT_EQ(::fstat(fd, &made), 0);
+    EXPECT_EQ(made.st_mode & 07777, c.mode) << int{c.host_os} << " " << std::oct << c.attributes;
+    ::close(fd);
+  }
+  ::unlink(path.c_str());
+  ::rmdir(dir);
+}
+
+}  // namespace
+}  // namespace dezek
