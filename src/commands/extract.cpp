@@ -42,7 +42,7 @@ struct ExtractRun {
   // and only once a compressed file has given it a fresh start in this run.
   bool continue_solid = false;
   std::vector<uint8_t> copy_buffer = std::vector<uint8_t>(COPY_REQUEST);
-  OutputTree tree;  // where output goes: below the destination, never over the archive
+  OutputTree tree;                    // where output goes: below the destination, never over the archive
   std::optional<CodePage> code_page;  // of MS-DOS names, for e and x
   std::vector<FolderTime> folder_times;
 };
@@ -223,7 +223,8 @@ void extract_files(Program& program) {
     if (command != 'T' && wanted) {
       if (!out.refused) {
         run.tree.archive = cursor.archive_file;
-        sink.output_file = create_output_file(run.tree, out.below, code_page_of(run, file), report_folder_made);
+        sink.output_file =
+            create_output_file(run.tree, out.below, code_page_of(run, file), report_folder_made);
       }
       if (sink.output_file == nullptr) {
         std::printf("\n Cannot create %s", terminal_safe(out.path).c_str());

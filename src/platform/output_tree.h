@@ -44,9 +44,9 @@ struct FileIdentity {
 };
 
 struct OutputTree {
-  std::string root;        // the destination prefix: empty or ending in a backslash
-  int root_fd = -1;        // the destination folder, once it exists
-  std::string cached_dir;  // the part below root of the folder held in cached_fd
+  std::string root;                       // the destination prefix: empty or ending in a backslash
+  int root_fd = -1;                       // the destination folder, once it exists
+  std::string cached_dir;                 // the part below root of the folder held in cached_fd
   const CodePage* cached_page = nullptr;  // the code page cached_dir was opened with
   int cached_fd = -1;
   std::vector<FileIdentity> guarded;  // files never to be replaced: the archive's volumes

@@ -29,7 +29,8 @@ class OutputTreeTest : public testing::Test {
 
   // Creates `below` and writes `text` into it; false when it was refused.
   bool write(const std::string& below, const std::string& text, const CodePage* page = nullptr) {
-    std::FILE* file = create_output_file(tree_, below, page, [this](const std::string& p) { made_.push_back(p); });
+    std::FILE* file =
+        create_output_file(tree_, below, page, [this](const std::string& p) { made_.push_back(p); });
     if (file == nullptr) return false;
     std::fputs(text.c_str(), file);
     std::fclose(file);

@@ -49,9 +49,9 @@ TEST_F(StoredMetadataInUtc, DosTimeIsLocalTimeWithItsSeconds) {
 
 TEST(StoredMetadata, DatesThatAreNoneAreRefused) {
   const uint32_t refused[] = {
-      dos_time(2023, 0, 1, 0, 0, 0),   dos_time(2023, 13, 1, 0, 0, 0),  dos_time(2023, 1, 0, 0, 0, 0),
-      dos_time(2023, 2, 29, 0, 0, 0),  dos_time(2100, 2, 29, 0, 0, 0),  dos_time(2023, 4, 31, 0, 0, 0),
-      dos_time(2023, 1, 1, 24, 0, 0),  dos_time(2023, 1, 1, 0, 60, 0),  dos_time(2023, 1, 1, 0, 0, 60),
+      dos_time(2023, 0, 1, 0, 0, 0),  dos_time(2023, 13, 1, 0, 0, 0), dos_time(2023, 1, 0, 0, 0, 0),
+      dos_time(2023, 2, 29, 0, 0, 0), dos_time(2100, 2, 29, 0, 0, 0), dos_time(2023, 4, 31, 0, 0, 0),
+      dos_time(2023, 1, 1, 24, 0, 0), dos_time(2023, 1, 1, 0, 60, 0), dos_time(2023, 1, 1, 0, 0, 60),
   };
   for (const uint32_t t : refused) EXPECT_FALSE(dos_time_to_unix(t)) << std::hex << t;
   EXPECT_TRUE(dos_time_to_unix(dos_time(2000, 2, 29, 0, 0, 0)));
@@ -64,10 +64,10 @@ TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
     uint32_t attributes;
     mode_t mode;
   } cases[] = {
-      {HOST_OS_UNIX, S_IFREG | 0755, 0755},   {HOST_OS_UNIX, S_IFREG | 06755, 0755},
-      {HOST_OS_UNIX, S_IFREG | 01777, 0777},  {HOST_OS_UNIX, 0600, 0600},
-      {HOST_OS_MSDOS, 0x21, 0444},            {HOST_OS_MSDOS, 0x20, 0644},
-      {HOST_OS_MSDOS, 0x01 | 0x8000, 0444},   {2, 0x21, 0644},
+      {HOST_OS_UNIX, S_IFREG | 0755, 0755},  {HOST_OS_UNIX, S_IFREG | 06755, 0755},
+      {HOST_OS_UNIX, S_IFREG | 01777, 0777}, {HOST_OS_UNIX, 0600, 0600},
+      {HOST_OS_MSDOS, 0x21, 0444},           {HOST_OS_MSDOS, 0x20, 0644},
+      {HOST_OS_MSDOS, 0x01 | 0x8000, 0444},  {2, 0x21, 0644},
   };
   char dir[] = "/tmp/stored_metadata_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);

@@ -111,7 +111,8 @@ void OutputSet::start_volume() {
   }
   if (fd < 0) throw OutputError(failure("cannot create a file for", name));
   Volume volume{name, temporary, nullptr};
-  if (::fchmod(fd, static_cast<mode_t>(process_creation_mode())) != 0 || (volume.file = ::fdopen(fd, "wb")) == nullptr) {
+  if (::fchmod(fd, static_cast<mode_t>(process_creation_mode())) != 0 ||
+      (volume.file = ::fdopen(fd, "wb")) == nullptr) {
     const std::string message = failure("cannot write", name);
     ::close(fd);
     ::unlink(temporary.c_str());

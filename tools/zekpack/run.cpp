@@ -17,11 +17,11 @@
 #include "archive/volume_name.h"
 #include "zekpack/entry_maker.h"
 #include "zekpack/input_file.h"
+#include "zekpack/names.h"
 #include "zekpack/options.h"
 #include "zekpack/output_set.h"
 #include "zekpack/progress.h"
 #include "zekpack/volume_writer.h"
-#include "zekpack/names.h"
 #include "zekpack/walk.h"
 
 #ifndef DEZEK_VERSION

@@ -143,7 +143,8 @@ class Walker {
     planned.size = directory ? 0 : static_cast<uint64_t>(st.st_size);
     planned.file_time =
         options_.fixed_time != nullptr ? *options_.fixed_time : dos_time_of(st.st_mtim.tv_sec);
-    const HostFields fields = host_fields(name, directory, static_cast<uint32_t>(st.st_mode), options_.creation_mode);
+    const HostFields fields =
+        host_fields(name, directory, static_cast<uint32_t>(st.st_mode), options_.creation_mode);
     planned.host_os = fields.host_os;
     planned.attributes = fields.attributes;
     return planned;
