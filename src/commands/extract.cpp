@@ -142,7 +142,10 @@ void handle_directory(Program& program, ExtractRun& run, const OutputName& out, 
     const FileHeader& file = program.file_header;
     if (create_output_folder(run.tree, out.below, code_page_of(run, file), report_folder_made))
       std::printf("\n Creating    %-55s", name.c_str());
-    run.folder_times.push_back({out.below, file.file_time});
+    // A name that is only a root ("C:\\") stands for the destination itself,
+    // which is the user's folder, not the archive's.
+    if (out.below.find_first_not_of('\\') != std::string::npos)
+      run.folder_times.push_back({out.below, file.file_time});
   }
 }
 
