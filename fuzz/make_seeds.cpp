@@ -68,6 +68,11 @@ const std::vector<Recipe> kOwnRecipes = {
     {"planted-traps",
      {"archive", "dir a", "file a\\\\x.txt text=x", "file f.txt text=f pack", "file h.txt text=h",
       "file p text=p", "file b\\\\a\\\\c text=c pack", "file a text=a"}},
+    // Dates, modes and code-page names: a folder entry dated after files
+    // made in it, set-user-id and read-only modes, bytes from 0x80 up.
+    {"stored-metadata",
+     {"archive", "dir d\\x82 time=0x2a4320a3", "file d\\x82\\\\x.txt text=x host=0 attr=0x21",
+      "file s text=s host=3 attr=0x8ded time=0x57a10000", "file a text=a pack host=3 attr=0x8000"}},
     {"chain-from-second",
      {"archive flags=0x01", "file tail.txt text=tail flags=0x8001", "file d.txt text=d"}},
     {"overlapping-headers",
