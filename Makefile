@@ -7,13 +7,15 @@ DEMO_BUILD ?= build-demo
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
+RELEASE_BUILD ?= build-release
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
+PREFIX ?= /usr/local
 GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # A test run that finds no test is a broken set-up, not a success.
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all demo test asan fuzz bench clean FORCE
+.PHONY: all demo test asan fuzz bench install clean FORCE
 
 all: $(BUILD)/.configured
 	cmake --build $(BUILD)
@@ -40,6 +42,7 @@ configured = $(call configured_folder,$(1),$(strip $(2)))
 
 $(eval $(call configured,$(BUILD),cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FLAGS)))
 $(eval $(call configured,$(DEMO_BUILD),cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DDEZEK_TESTS=OFF $(CMAKE_FLAGS)))
+$(eval $(call configured,$(RELEASE_BUILD),cmake -S . -B $(RELEASE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DDEZEK_TESTS=OFF $(CMAKE_FLAGS)))
 $(eval $(call configured,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DDEZEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)))
 $(eval $(call configured,$(BENCH_BUILD),cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DDEZEK_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)))
 $(eval $(call configured,$(FUZZ_BUILD),CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) \
@@ -68,6 +71,15 @@ asan:
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && $(CTEST)
 
+# dezek and zekpack with their manual pages under PREFIX (bin/ and
+# share/man/man1/), built in Release in a folder of their own, without the
+# test libraries.
+install:
+	sh scripts/need_packages.sh demo
+	$(MAKE) $(RELEASE_BUILD)/.configured
+	cmake --build $(RELEASE_BUILD) --target dezek zekpack
+	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
+
 # Every fuzz target for FUZZ_SECONDS over its seeds and kept fault inputs
 # (clang, AddressSanitizer, UndefinedBehaviorSanitizer); a fault fails the
 # run and leaves its input in $(FUZZ_BUILD)/fuzz-artifacts.  Warnings are
@@ -89,4 +101,4 @@ bench:
 	bash bench/hostile_cost.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD)
