@@ -17,7 +17,7 @@ CTEST := ctest --output-on-failure --no-tests=error -j2
 
 .PHONY: all demo test asan fuzz bench install clean FORCE
 
-all: $(BUILD)/.configured
+all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD)
 
 # Each build folder keeps the cmake command line it was configured with in
@@ -26,17 +26,17 @@ all: $(BUILD)/.configured
 # (-DDEZEK_WERROR=ON in CI) are never lost to a folder configured earlier
 # without them, and flags dropped since do not linger in the cache.  Only
 # the cache goes: `cmake --fresh` would also delete CMakeFiles/, which holds
-# the object files, and so rebuild everything.
+# the object files, and so rebuild everything.  A folder without a cache is
+# configured whatever its .cmake-args say.
 #   $(call configured,FOLDER,CMAKE COMMAND LINE)
 define configured_folder
 $(1)/.cmake-args: FORCE
 	@mkdir -p $(1)
 	@printf '%s\n' '$(subst ','\'',$(2))' | cmp -s - $$@ || printf '%s\n' '$(subst ','\'',$(2))' >$$@
 
-$(1)/.configured: $(1)/.cmake-args
-	rm -f $(1)/CMakeCache.txt
+$(1)/CMakeCache.txt: $(1)/.cmake-args
+	rm -f $$@
 	$(2)
-	@touch $$@
 endef
 configured = $(call configured_folder,$(1),$(strip $(2)))
 
@@ -52,7 +52,7 @@ $(eval $(call configured,$(FUZZ_BUILD),CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $
 # that a Ninja installed just now is the generator it finds.
 demo:
 	sh scripts/need_packages.sh demo
-	$(MAKE) $(DEMO_BUILD)/.configured
+	$(MAKE) $(DEMO_BUILD)/CMakeCache.txt
 	cmake --build $(DEMO_BUILD) --target dezek
 	$(DEMO_BUILD)/dezek l samples/demo.zek
 	$(DEMO_BUILD)/dezek t samples/demo.zek
@@ -67,7 +67,7 @@ test:
 
 asan:
 	sh scripts/need_packages.sh test
-	$(MAKE) $(ASAN_BUILD)/.configured
+	$(MAKE) $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && $(CTEST)
 
@@ -76,7 +76,7 @@ asan:
 # test libraries.
 install:
 	sh scripts/need_packages.sh demo
-	$(MAKE) $(RELEASE_BUILD)/.configured
+	$(MAKE) $(RELEASE_BUILD)/CMakeCache.txt
 	cmake --build $(RELEASE_BUILD) --target dezek zekpack
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
@@ -86,13 +86,13 @@ install:
 # held to gcc's verdict in the other builds, which compile the same sources.
 fuzz:
 	sh scripts/need_packages.sh fuzz
-	$(MAKE) $(FUZZ_BUILD)/.configured
+	$(MAKE) $(FUZZ_BUILD)/CMakeCache.txt
 	cmake --build $(FUZZ_BUILD)
 	bash fuzz/run.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
 bench:
 	sh scripts/need_packages.sh bench
-	$(MAKE) $(BENCH_BUILD)/.configured
+	$(MAKE) $(BENCH_BUILD)/CMakeCache.txt
 	cmake --build $(BENCH_BUILD)
 	for b in $(BENCH_BUILD)/*_bench; do $$b; done
 	bash bench/pack_compare.sh $(BENCH_BUILD)/zekpack
