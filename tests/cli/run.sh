@@ -9,8 +9,13 @@
 # code the number in NAME.sh.exit (0 when there is none).
 #
 #   run.sh DEZEK ZEKBUILD [--update] [NAME...]
-# --update rewrites the expected files from the current output: review the
-# diff before committing it.
+# Without names every case runs; ctest runs each case as a test of its own
+# (cli_NAME).  --update rewrites the expected files from the current output:
+# review the diff before committing it.
+#
+# Scenarios also see DEZEK_BUILD_DIR, the build folder the programs come
+# from (by default the folder that holds DEZEK), and DEZEK_CMAKE, the cmake
+# to install it with (by default the one on the PATH).
 set -u
 DEZEK_BIN=$(realpath "$1")
 ZEKBUILD_BIN=$(realpath "$2")
@@ -24,11 +29,18 @@ if [ ${#cases[@]} -eq 0 ]; then
 fi
 
 FIXTURES="$here/fixtures"
-export DEZEK_BIN ZEKBUILD_BIN FIXTURES
+DEZEK_BUILD_DIR=$(realpath "${DEZEK_BUILD_DIR:-$(dirname "$DEZEK_BIN")}")
+DEZEK_CMAKE=${DEZEK_CMAKE:-cmake}
+export DEZEK_BIN ZEKBUILD_BIN FIXTURES DEZEK_BUILD_DIR DEZEK_CMAKE
 passed=0
 failed=0
 for name in "${cases[@]}"; do
   script="$here/cases/$name.sh"
+  if [ ! -f "$script" ]; then
+    failed=$((failed + 1))
+    echo "FAIL $name (no such case: $script)"
+    continue
+  fi
   work=$(mktemp -d)
   actual="$work/.stdout"
   (
