@@ -35,6 +35,13 @@ struct FolderTime {
   uint32_t file_time;
 };
 
+// The names of the folders still to be dated are kept up to this many
+// bytes; past it they are dated at once and the list starts again, so an
+// archive of nothing but folder entries cannot make the run's memory grow
+// with its size.  A folder dated early may have its time moved again by a
+// file made in it later; real archives stay far below the limit.
+constexpr std::size_t FOLDER_TIMES_BUDGET = std::size_t{1} << 20;
+
 struct ExtractRun {
   long extracted = 0;  // files extracted or tested; skipped files and folders do not count
   long errors = 0;
@@ -45,6 +52,7 @@ struct ExtractRun {
   OutputTree tree;                    // where output goes: below the destination, never over the archive
   std::optional<CodePage> code_page;  // of MS-DOS names, for e and x
   std::vector<FolderTime> folder_times;
+  std::size_t folder_time_bytes = 0;  // the names' bytes in folder_times
 };
 
 // The code page an entry's name is written to disk in: MS-DOS names are
@@ -73,6 +81,8 @@ void restore_folder_times(ExtractRun& run) {
     const int fd = open_output_folder(run.tree, it->below, run.code_page ? &*run.code_page : nullptr);
     if (fd >= 0) restore_folder_time(fd, it->file_time);
   }
+  run.folder_times.clear();
+  run.folder_time_bytes = 0;
 }
 
 // The archive and every existing volume that the naming rule leads to from
@@ -144,8 +154,11 @@ void handle_directory(Program& program, ExtractRun& run, const OutputName& out, 
       std::printf("\n Creating    %-55s", name.c_str());
     // A name that is only a root ("C:\\") stands for the destination itself,
     // which is the user's folder, not the archive's.
-    if (out.below.find_first_not_of('\\') != std::string::npos)
+    if (out.below.find_first_not_of('\\') != std::string::npos) {
       run.folder_times.push_back({out.below, file.file_time});
+      run.folder_time_bytes += out.below.size();
+      if (run.folder_time_bytes > FOLDER_TIMES_BUDGET) restore_folder_times(run);
+    }
   }
 }
 
