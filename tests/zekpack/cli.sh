@@ -153,14 +153,16 @@ start=$(date +%s%N)
 took=$((($(date +%s%N) - start) / 1000000))
 [ -s err.txt ] && fail "progress shown when standard error is not a terminal: $(cat err.txt)"
 [ "$took" -gt 1300 ] || echo "note: the progress check ran $took ms, too short for a progress line anyway"
-if command -v script >/dev/null; then
+# A container or chroot without /dev/pts has `script` but cannot give it a
+# terminal: that is the machine, not zekpack.
+if command -v script >/dev/null && script -qec true /dev/null >/dev/null 2>&1; then
   script -qec "'$ZEKPACK' -9 progress/b.zek progress/text" /dev/null >tty.txt ||
     fail "zekpack on a terminal failed"
   [ "$took" -le 1300 ] || grep -q "MB of 4.0 MB" tty.txt || fail "no progress line on a terminal: $(cat tty.txt)"
   script -qec "'$ZEKPACK' -q -9 progress/c.zek progress/text" /dev/null >tty.txt
   grep -q "MB of" tty.txt && fail "a progress line in spite of -q"
 else
-  echo "skipped: the progress line on a terminal (no script)"
+  echo "skipped: the progress line on a terminal (no script, or no terminal for it)"
 fi
 
 # The sample archive holds exactly the folder it is made from.
