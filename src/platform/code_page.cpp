@@ -79,7 +79,7 @@ std::string host_name(const std::string& name, const CodePage* page) {
   return host;
 }
 
-std::size_t host_name_length(const std::string& name, const CodePage* page) {
+std::size_t host_name_length(std::string_view name, const CodePage* page) {
   if (page == nullptr) return name.size();
   std::size_t length = 0;
   for (const char c : name) {

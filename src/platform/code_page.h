@@ -16,6 +16,7 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace dezek {
 
@@ -36,6 +37,6 @@ std::optional<CodePage> load_code_page(const std::string& number);
 std::string host_name(const std::string& name, const CodePage* page);
 
 // The length host_name would give, without building it.
-std::size_t host_name_length(const std::string& name, const CodePage* page);
+std::size_t host_name_length(std::string_view name, const CodePage* page);
 
 }  // namespace dezek

@@ -31,7 +31,7 @@ bool fits_host(const OutputTree& tree, const std::string& below, const CodePage*
   for (;;) {
     const std::size_t end = below.find('\\', start);
     const std::size_t stop = end == std::string::npos ? below.size() : end;
-    if (host_name_length(below.substr(start, stop - start), page) > NAME_MAX) return false;
+    if (host_name_length(std::string_view(below).substr(start, stop - start), page) > NAME_MAX) return false;
     if (end == std::string::npos) return true;
     start = end + 1;
   }

@@ -61,9 +61,15 @@ HostFields host_fields(const std::string& name, bool directory, uint32_t mode, u
 }
 
 uint32_t process_creation_mode() {
-  const mode_t mask = ::umask(0);
-  ::umask(mask);
-  return 0666u & ~static_cast<uint32_t>(mask);
+  // The umask can only be read by setting it.  Read once, at the first
+  // call, before any packing thread runs: flipping it later, while other
+  // threads create files, would give those files the wrong mode.
+  static const uint32_t mode = [] {
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666u & ~static_cast<uint32_t>(mask);
+  }();
+  return mode;
 }
 
 uint32_t dos_time_of(std::time_t moment) {

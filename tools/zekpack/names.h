@@ -60,8 +60,8 @@ struct HostFields {
 // `creation_mode` the permissions a new file gets here (0666 less the umask).
 HostFields host_fields(const std::string& name, bool directory, uint32_t mode, uint32_t creation_mode);
 
-// The permissions a new file gets in this process: 0666 less the umask.
-// Reads the umask by setting it, so call it before other threads start.
+// The permissions a new file gets in this process: 0666 less the umask as
+// it was at the first call, which must come before other threads start.
 uint32_t process_creation_mode();
 
 // The MS-DOS date and time of a moment, in local time, with seconds
