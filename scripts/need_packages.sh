@@ -2,7 +2,8 @@
 # Installs the Debian packages a make target needs and this machine lacks.
 #
 #   scripts/need_packages.sh demo|test|fuzz|bench
-# demo   what building dezek and zekpack takes: a C++20 compiler and CMake
+# demo   what building dezek and zekpack takes: a C++20 compiler, CMake and
+#        libdeflate (its CRC-32)
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
@@ -12,10 +13,10 @@
 set -eu
 
 case "${1:-}" in
-  demo) want="g++ cmake make" ;;
-  test) want="g++ cmake make ninja-build libgtest-dev libgmock-dev libbenchmark-dev" ;;
-  fuzz) want="cmake make ninja-build clang libclang-rt-dev" ;;
-  bench) want="g++ cmake make ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc time" ;;
+  demo) want="g++ cmake make libdeflate-dev" ;;
+  test) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev" ;;
+  fuzz) want="cmake make libdeflate-dev ninja-build clang libclang-rt-dev" ;;
+  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc time" ;;
   *)
     echo "usage: $0 demo|test|fuzz|bench" >&2
     exit 2

@@ -4,15 +4,24 @@
 
 namespace dezek {
 
+void set_bit_position(Decoder& d, uint32_t position) {
+  d.in_pos = position / 8;
+  d.bit_buffer = 0;
+  d.bit_count = 0;
+  fill_bits(d);
+  skip_bits(d, position % 8);
+}
+
 int refill_input(Decoder& d, bool first) {
   // The unread tail (at most 12 bytes, since the loop refills at 8180) moves
   // to the front and the read fills the bytes behind it.
-  const unsigned keep = first ? 0 : INPUT_BUFFER_SIZE - d.in_pos;
+  const uint32_t position = first ? 0 : bit_position(d);
+  const uint32_t byte = position / 8;
+  const unsigned keep = first ? 0 : INPUT_BUFFER_SIZE - byte;
   const auto count = static_cast<uint16_t>(INPUT_BUFFER_SIZE - keep);
-  if (keep != 0) std::memmove(d.input, d.input + d.in_pos, keep);
-  const uint32_t kept_valid = first ? 0 : (d.input_valid > d.in_pos ? d.input_valid - d.in_pos : 0);
+  if (keep != 0) std::memmove(d.input, d.input + byte, keep);
+  const uint32_t kept_valid = first ? 0 : (d.input_valid > byte ? d.input_valid - byte : 0);
   const int got = (*d.read)(d.input + keep, count);
-  d.in_pos = 0;
 
   // A short read leaves the rest of the buffer as it was, and those stale
   // bytes are decoded like any others; only the count of valid bytes tells
@@ -21,6 +30,7 @@ int refill_input(Decoder& d, bool first) {
   const uint32_t delivered =
       got < 0 ? 0 : (static_cast<unsigned>(got) > count ? count : static_cast<uint32_t>(got));
   d.input_valid = kept_valid == keep ? keep + delivered : kept_valid;
+  set_bit_position(d, position % 8);
   return got == -1 ? -1 : 0;
 }
 

@@ -8,6 +8,7 @@
 // yields the symbol, and a per-symbol length array says how far to advance.
 #pragma once
 
+#include <array>
 #include <cstdint>
 
 namespace dezek {
@@ -22,11 +23,12 @@ constexpr unsigned symbol_count(CodeSet set) {
   return set == S0 || set == S1 ? 14 : set <= S3 ? 15 : set == U8 ? 9 : set <= H1 ? 256 : 257;
 }
 
-// Fills the canonical lists H0 to H6 from their code-length counts.  Called
-// once at start-up; the explicit sets S0-S3 and U8 are constant data.
+// The canonical lists H0 to H6 follow from their code-length counts at
+// compile time, like the explicit sets S0-S3 and U8; start-up still calls
+// this, and it has nothing left to do.
 void build_code_lists();
 
-// The code list of a set (valid for H0-H6 after build_code_lists).
+// The code list of a set.
 const uint16_t* code_list(CodeSet set);
 
 // Bits of symbol `symbol`'s code, right-aligned, and its length.
@@ -58,5 +60,27 @@ void fill_lookup_table(const uint16_t* list, uint8_t* table, uint8_t* lengths, u
 
 // Fills all twelve tables (build_code_lists must have run).
 void build_decode_tables(DecodeTables& tables);
+
+// The entry tables the decoding loop reads: for each set, 2^P 16-bit
+// entries indexed like its lookup table, each holding the symbol modulo 256
+// in the low byte and the length of that byte's symbol in the high byte.
+// One load gives both, where the byte tables need a second, dependent one
+// for the length; on the loop's critical path (the bit position waits for
+// each code's length) that halves the latency of every code read.  They
+// are compile-time data: 41 KiB, shared by every process, never built.
+constexpr unsigned code_entry_offset(CodeSet set) {
+  unsigned offset = 0;
+  for (int s = S0; s < set; ++s) offset += 1u << prefix_width(static_cast<CodeSet>(s));
+  return offset;
+}
+constexpr unsigned CODE_ENTRY_COUNT = code_entry_offset(CODE_SET_COUNT);
+extern const std::array<uint16_t, CODE_ENTRY_COUNT> CODE_ENTRY_TABLES;
+
+// The entry table of a set.
+inline const uint16_t* code_entries(CodeSet set) { return CODE_ENTRY_TABLES.data() + code_entry_offset(set); }
+
+// Code length of symbol 256 in H2-H6 (all one bits), which the entry tables
+// cannot give: its entries read back as symbol 0 with symbol 0's length.
+constexpr unsigned symbol_256_length(CodeSet set) { return set <= H3 ? 12 : set <= H5 ? 10 : 9; }
 
 }  // namespace dezek

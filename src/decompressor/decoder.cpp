@@ -8,11 +8,6 @@ void attach_decoder(Decoder& d, WorkArea& area, const ReadCallback& read, const 
   d.window = area.window;
   d.state = area.state;
   d.input = area.input;
-  for (int set = S0; set < CODE_SET_COUNT; ++set) {
-    const auto s = static_cast<CodeSet>(set);
-    d.codes[set] =
-        CodeTable{lookup_table(*area.tables, s), length_array(*area.tables, s), 16 - prefix_width(s)};
-  }
   d.read = &read;
   d.write = &write;
 }
@@ -27,7 +22,8 @@ void start_file(Decoder& d, bool continue_solid) {
     d.window_pos = 0;
   }
   state.literal_mode = 0;
-  d.bit_pos = 0;
+  d.bit_buffer = 0;
+  d.bit_count = 0;
   d.in_pos = 0;
   d.input_valid = 0;
   d.flag_byte = 0;

@@ -17,29 +17,21 @@
 
 namespace dezek {
 
-// One code set as the decoders use it: index `lookup` with the next 16 input
-// bits shifted right by `shift` (16 minus the set's prefix width) to get the
-// symbol modulo 256, then `lengths` gives how many bits its code took.
-struct CodeTable {
-  const uint8_t* lookup = nullptr;
-  const uint8_t* lengths = nullptr;
-  unsigned shift = 0;
-};
-
 struct Decoder {
   // Regions of the work area and the tables, recorded once per call.
   uint8_t* window = nullptr;
   DecoderState* state = nullptr;
   uint8_t* input = nullptr;
-  CodeTable codes[CODE_SET_COUNT];
   const ReadCallback* read = nullptr;
   const WriteCallback* write = nullptr;
 
-  // Input cursor: the next bit is bit `bit_pos` (0 = most significant) of
-  // input[in_pos].  `input_valid` counts the leading InputBuffer bytes that
-  // hold packed data; past them the buffer only replays stale bytes.
-  unsigned bit_pos = 0;
-  uint16_t in_pos = 0;
+  // Input cursor (bit_input.h): the next bit_count bits of the stream,
+  // left-aligned in bit_buffer, then the InputBuffer from in_pos on.
+  // `input_valid` counts the leading InputBuffer bytes that hold packed
+  // data; past them the buffer only replays stale bytes.
+  uint64_t bit_buffer = 0;
+  unsigned bit_count = 0;
+  uint32_t in_pos = 0;
   uint32_t input_valid = 0;
 
   // Flag bits not yet used, the next one in bit 7.

@@ -81,10 +81,19 @@
 
 namespace dezek {
 
-int decode_tokens(Decoder& caller) {
+namespace {
+
+// The loop proper.  `state` and `window` are the caller's own pointers,
+// passed again as restrict parameters: the decoded bytes are stored through
+// a byte pointer, which may alias anything, so without the promise every
+// store to the window would force the adaptive state to be read again from
+// memory.
+int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restrict window) {
   // A private copy for the hot loop (see the top of this file); the
   // out-of-line refill and flush get the caller's struct, synced around them.
   Decoder d = caller;
+  d.state = state;
+  d.window = window;
   const auto refill = [&] {
     caller = d;
     const int result = refill_input(caller, false);
@@ -106,7 +115,7 @@ int decode_tokens(Decoder& caller) {
 
   while (d.dest_remaining >= 0) {
     if (input_overrun(d)) return flush() == -1 ? DECODE_FAILED : DECODE_OVERRUN;
-    if (d.in_pos >= REFILL_THRESHOLD && refill() == -1) return DECODE_FAILED;
+    if (bit_position(d) >= REFILL_THRESHOLD * 8 && refill() == -1) return DECODE_FAILED;
     if (window_nearly_full(d) && flush() == -1) return DECODE_FAILED;
     switch (next_token_kind(d)) {
       case TokenKind::LITERAL: decode_literal(d); break;
@@ -117,6 +126,10 @@ int decode_tokens(Decoder& caller) {
   // Always, even when nothing waits (the callback then sees a count of 0).
   return flush() == -1 ? DECODE_FAILED : DECODE_OK;
 }
+
+}  // namespace
+
+int decode_tokens(Decoder& d) { return run_tokens(d, d.state, d.window); }
 
 int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
                     const WriteCallback& write, bool continue_solid) {

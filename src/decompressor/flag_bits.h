@@ -13,7 +13,7 @@
 namespace dezek {
 
 // Decodes the next flag byte into flag_byte (flag_bits_left is the caller's).
-inline void read_flag_byte(Decoder& d) {
+[[gnu::always_inline]] inline void read_flag_byte(Decoder& d) {
   DecoderState& state = *d.state;
   const unsigned rank = read_code(d, H4);
   d.flag_byte = rank_promote(state.flag_ranks, state.flag_places, rank, FLAG_WEIGHT_CEILING);
@@ -21,7 +21,7 @@ inline void read_flag_byte(Decoder& d) {
 
 // Takes the next flag bit, decoding a new flag byte when the current one is
 // used up.
-inline unsigned take_flag_bit(Decoder& d) {
+[[gnu::always_inline]] inline unsigned take_flag_bit(Decoder& d) {
   if (--d.flag_bits_left < 0) {
     read_flag_byte(d);
     d.flag_bits_left = 7;
@@ -37,9 +37,10 @@ enum class TokenKind { LITERAL, SHORT_MATCH, LONG_MATCH };
 // code 1 goes to whichever of literal and long match has the greater weight
 // (literal on a tie), 01 to the other, and 00 means a short match.  In
 // literal mode no flag bit is taken.
-inline TokenKind next_token_kind(Decoder& d) {
+[[gnu::always_inline]] inline TokenKind next_token_kind(Decoder& d) {
   const DecoderState& state = *d.state;
   if (state.literal_mode != 0) return TokenKind::LITERAL;
+  fill_bits(d);
   const bool long_favoured = state.long_match_weight > state.literal_weight;
   if (take_flag_bit(d) != 0) return long_favoured ? TokenKind::LONG_MATCH : TokenKind::LITERAL;
   if (take_flag_bit(d) != 0) return long_favoured ? TokenKind::LITERAL : TokenKind::LONG_MATCH;

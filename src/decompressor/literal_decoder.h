@@ -30,7 +30,7 @@ inline CodeSet literal_code_set(uint16_t literal_rank_avg) {
 // Literal mode's escape, after the symbol-0 code: a 1 bit ends literal mode,
 // else a match of 3 or 4 bytes at a distance of up to 8191.  Nothing else
 // of the state moves.
-inline void decode_literal_escape(Decoder& d) {
+[[gnu::always_inline]] inline void decode_literal_escape(Decoder& d) {
   DecoderState& state = *d.state;
   if (read_bits(d, 1) != 0) {
     state.literal_mode = 0;
@@ -45,24 +45,30 @@ inline void decode_literal_escape(Decoder& d) {
 
 [[gnu::always_inline]] inline void decode_literal(Decoder& d) {
   DecoderState& state = *d.state;
-  const CodeTable& table = d.codes[literal_code_set(state.literal_rank_avg)];
+  fill_bits(d);
+  const CodeSet set = literal_code_set(state.literal_rank_avg);
   const uint16_t peeked = peek_bits(d);
-  unsigned symbol = table.lookup[peeked >> table.shift];
+  const uint16_t entry = code_entries(set)[peeked >> (16 - prefix_width(set))];
   unsigned rank;
   if (state.literal_mode != 0) {
     // Symbol 256 (all one bits) reads back from the table as 0; symbol 0's
     // code begins with four 0 bits in every literal set, so the peeked bits
     // tell the two apart.
-    if (symbol == 0 && peeked >= 0x1000) symbol = 256;
-    skip_bits(d, table.lengths[symbol]);
+    unsigned symbol = entry & 0xFF;
+    if (symbol == 0 && peeked >= 0x1000) {
+      symbol = 256;
+      skip_bits(d, symbol_256_length(set));
+    } else {
+      skip_bits(d, entry >> 8);
+    }
     if (symbol == 0) {
       decode_literal_escape(d);
       return;
     }
     rank = symbol - 1;
   } else {
-    skip_bits(d, table.lengths[symbol]);
-    rank = symbol;
+    skip_bits(d, entry >> 8);
+    rank = entry & 0xFF;
     // Literal mode starts only where a flag byte has just been used up, so
     // that the flag stream resumes with a whole new byte after it.
     const unsigned run = state.literal_run_count;

@@ -20,13 +20,13 @@ namespace dezek {
 // short_length_avg from which the sets favouring longer codes (S1, S3) are used.
 constexpr uint16_t SHORT_LENGTH_SWITCH = 37;
 
-inline CodeSet short_length_code_set(const DecoderState& state) {
+[[gnu::always_inline]] inline CodeSet short_length_code_set(const DecoderState& state) {
   const bool longer = state.short_length_avg >= SHORT_LENGTH_SWITCH;
   if (state.short_table_select != 0) return longer ? S3 : S2;
   return longer ? S1 : S0;
 }
 
-inline void remember_match(DecoderState& state, uint16_t distance, uint16_t length) {
+[[gnu::always_inline]] inline void remember_match(DecoderState& state, uint16_t distance, uint16_t length) {
   push_old_distance(state, distance);
   state.last_length = length;
   state.last_distance = distance;
@@ -34,6 +34,7 @@ inline void remember_match(DecoderState& state, uint16_t distance, uint16_t leng
 
 [[gnu::always_inline]] inline void decode_short_match(Decoder& d) {
   DecoderState& state = *d.state;
+  fill_bits(d);
   state.literal_run_count = 0;
 
   if (d.short_repeat_state == 2) {

@@ -19,14 +19,14 @@ namespace dezek {
 constexpr unsigned FLUSH_MARGIN = 272;
 
 // Writes one literal byte.
-inline void put_byte(Decoder& d, uint8_t byte) {
+[[gnu::always_inline]] inline void put_byte(Decoder& d, uint8_t byte) {
   d.window[d.window_pos] = byte;
   d.window_pos = static_cast<uint16_t>(d.window_pos + 1);
   d.dest_remaining -= 1;
 }
 
 // Writes `length` bytes copied from `distance` bytes back.
-inline void copy_match(Decoder& d, uint16_t distance, uint16_t length) {
+[[gnu::always_inline]] inline void copy_match(Decoder& d, uint16_t distance, uint16_t length) {
   d.dest_remaining -= length;
   uint8_t* const window = d.window;
   const unsigned dst = d.window_pos;
@@ -53,7 +53,7 @@ inline void copy_match(Decoder& d, uint16_t distance, uint16_t length) {
 
 // True when the bytes waiting for the write callback leave fewer than
 // FLUSH_MARGIN positions free (window_pos == flushed_pos means none wait).
-inline bool window_nearly_full(const Decoder& d) {
+[[gnu::always_inline]] inline bool window_nearly_full(const Decoder& d) {
   const uint16_t flushed = d.state->flushed_pos;
   return ((flushed - d.window_pos) & 0xFFFF) < FLUSH_MARGIN && d.window_pos != flushed;
 }

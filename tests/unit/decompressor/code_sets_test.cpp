@@ -167,21 +167,35 @@ TEST_F(LookupTest, PeekedBitsGiveSymbolAndLength) {
       {H4, 0x0000, 0, 5},  {H4, 0x0800, 1, 5},   {H4, 0x1000, 2, 6},
   };
   for (const Case& c : cases) {
-    const CodeTable& table = d_.codes[c.set];
-    const unsigned symbol = table.lookup[c.peeked >> table.shift];
-    EXPECT_EQ(symbol, c.table_byte) << "set " << c.set << " bits " << std::hex << c.peeked;
-    EXPECT_EQ(table.lengths[symbol], c.consumed) << "set " << c.set << " bits " << std::hex << c.peeked;
+    const uint16_t entry = code_entries(c.set)[c.peeked >> (16 - prefix_width(c.set))];
+    EXPECT_EQ(entry & 0xFFu, c.table_byte) << "set " << c.set << " bits " << std::hex << c.peeked;
+    EXPECT_EQ(entry >> 8, c.consumed) << "set " << c.set << " bits " << std::hex << c.peeked;
   }
-  EXPECT_EQ(d_.codes[H2].lengths[256], 12);
-  EXPECT_EQ(d_.codes[H6].lengths[256], 9);
+  for (const CodeSet set : {H2, H3, H4, H5, H6})
+    EXPECT_EQ(symbol_256_length(set), code_length(code_list(set)[256])) << "set " << set;
+}
+
+// The combined entries the decoding loop reads say, for every index of every
+// set, what the work area's byte table and length array say.
+TEST_F(LookupTest, EntryTablesAgreeWithTheByteTables) {
+  for (int s = S0; s < CODE_SET_COUNT; ++s) {
+    const auto set = static_cast<CodeSet>(s);
+    const uint8_t* lookup = lookup_table(*area_.tables, set);
+    const uint8_t* lengths = length_array(*area_.tables, set);
+    for (unsigned index = 0; index < (1u << prefix_width(set)); ++index) {
+      const uint16_t entry = code_entries(set)[index];
+      ASSERT_EQ(entry & 0xFFu, lookup[index]) << "set " << s << " index " << index;
+      ASSERT_EQ(entry >> 8, lengths[lookup[index]]) << "set " << s << " index " << index;
+    }
+  }
 }
 
 // Literal mode tells symbol 256 from symbol 0 by the peeked value alone.
 TEST_F(LookupTest, TableByteZeroMeansSymbolZeroExactlyBelow0x1000) {
   for (const CodeSet set : {H2, H3, H4, H5, H6}) {
-    const CodeTable& table = d_.codes[set];
-    for (unsigned peeked = 0; peeked < 0x10000; peeked += 1u << table.shift) {
-      if (table.lookup[peeked >> table.shift] != 0) continue;
+    const unsigned shift = 16 - prefix_width(set);
+    for (unsigned peeked = 0; peeked < 0x10000; peeked += 1u << shift) {
+      if ((code_entries(set)[peeked >> shift] & 0xFF) != 0) continue;
       const std::string zero = code_string(set, 0);
       std::string prefix;
       for (unsigned i = 0; i < zero.size(); ++i) prefix += ((peeked >> (15 - i)) & 1) != 0 ? '1' : '0';

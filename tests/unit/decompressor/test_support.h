@@ -168,11 +168,10 @@ class DecoderTest : public WorkAreaTest {
   void load_bytes(const std::vector<uint8_t>& bytes) {
     std::memset(area_.input, 0, INPUT_REGION_SIZE);
     std::memcpy(area_.input, bytes.data(), bytes.size());
-    d_.in_pos = 0;
-    d_.bit_pos = 0;
     d_.input_valid = static_cast<uint32_t>(bytes.size());
+    set_bit_position(d_, 0);
   }
-  std::size_t bits_consumed() const { return std::size_t{d_.in_pos} * 8 + d_.bit_pos; }
+  std::size_t bits_consumed() const { return bit_position(d_); }
 
   // Writes `bytes` into the window as if decoded, from window_pos on.
   void preload_window(std::string_view bytes) {
