@@ -71,6 +71,8 @@
  */
 #include "decompressor/decompress.h"
 
+#include <algorithm>
+
 #include "decompressor/bit_input.h"
 #include "decompressor/decoder.h"
 #include "decompressor/flag_bits.h"
@@ -113,10 +115,31 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
   read_flag_byte(d);
   d.flag_bits_left = 8;
 
-  while (d.dest_remaining >= 0) {
-    if (input_overrun(d)) return flush() == -1 ? DECODE_FAILED : DECODE_OVERRUN;
-    if (bit_position(d) >= REFILL_THRESHOLD * 8 && refill() == -1) return DECODE_FAILED;
-    if (window_nearly_full(d) && flush() == -1) return DECODE_FAILED;
+  // Four things are due between tokens: the end of the file, an overrun,
+  // an InputBuffer refill and a window flush.  Each is a threshold on one of
+  // two counters, so the loop compares the bit position and the bytes still
+  // due with the nearest thresholds only, and sorts out which one it was on
+  // the rare pass that meets one.  The bytes waiting in the window are the
+  // bytes decoded since the last flush (every write counts down
+  // dest_remaining by exactly what it writes), so "fewer than FLUSH_MARGIN
+  // positions free" is dest_remaining falling below its value at the last
+  // flush less WINDOW_SIZE - FLUSH_MARGIN.
+  const auto bit_limit = [&] { return std::min<uint32_t>(REFILL_THRESHOLD * 8, d.input_valid * 8 + 1); };
+  const auto due_limit = [&] {
+    const int64_t waiting = (d.window_pos - d.state->flushed_pos) & 0xFFFF;
+    return std::max<int64_t>(0, d.dest_remaining + waiting - int64_t{WINDOW_SIZE - FLUSH_MARGIN});
+  };
+  uint32_t bits_until_check = bit_limit();
+  int64_t due_until_check = due_limit();
+  for (;;) {
+    if (bit_position(d) >= bits_until_check || d.dest_remaining < due_until_check) [[unlikely]] {
+      if (d.dest_remaining < 0) break;
+      if (input_overrun(d)) return flush() == -1 ? DECODE_FAILED : DECODE_OVERRUN;
+      if (bit_position(d) >= REFILL_THRESHOLD * 8 && refill() == -1) return DECODE_FAILED;
+      if (window_nearly_full(d) && flush() == -1) return DECODE_FAILED;
+      bits_until_check = bit_limit();
+      due_until_check = due_limit();
+    }
     switch (next_token_kind(d)) {
       case TokenKind::LITERAL: decode_literal(d); break;
       case TokenKind::SHORT_MATCH: decode_short_match(d); break;

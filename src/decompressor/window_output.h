@@ -35,17 +35,21 @@ constexpr unsigned FLUSH_MARGIN = 272;
 
   if (distance == 0) return;  // every byte copied onto itself, wrapping or not
 
-  if (dst + length <= WINDOW_SIZE && src + length <= WINDOW_SIZE && distance >= 8 &&
-      distance <= WINDOW_SIZE - 8) {
+  if (distance >= 8 && distance <= WINDOW_SIZE - 8 && dst + length + 8 <= WINDOW_SIZE &&
+      src + length + 8 <= WINDOW_SIZE) {
     // Neither range wraps and source and target are at least 8 bytes apart
     // (either way round), so 8-byte chunks see exactly the bytes that the
     // byte loop would: a chunk never reads what the same chunk writes; a
     // source behind the target reads only bytes already final, and one
     // ahead of it (across the wrap point) only bytes not yet written.
-    // Matches are short, so this beats a call to memmove.
-    unsigned i = 0;
-    for (; i + 8 <= length; i += 8) std::memcpy(window + dst + i, window + src + i, 8);
-    for (; i < length; ++i) window[dst + i] = window[src + i];
+    // The last chunk runs up to 7 bytes past the match.  Those positions
+    // still hold bytes from 64 KiB back, which a later match may yet copy,
+    // so their 8 bytes are saved first and put back after: two moves
+    // instead of a byte loop of up to 7 unpredictable steps.
+    uint64_t beyond;
+    std::memcpy(&beyond, window + dst + length, 8);
+    for (unsigned i = 0; i < length; i += 8) std::memcpy(window + dst + i, window + src + i, 8);
+    std::memcpy(window + dst + length, &beyond, 8);
     return;
   }
   for (unsigned i = 0; i < length; ++i) window[(dst + i) & 0xFFFF] = window[(src + i) & 0xFFFF];
