@@ -54,11 +54,16 @@ struct Decoder {
 // callbacks; the callbacks must outlive the decoder's use.
 void attach_decoder(Decoder& d, WorkArea& area, const ReadCallback& read, const WriteCallback& write);
 
-// Start of a file: a fresh start (adaptive state reset, window zeroed,
+// Start of a file: a fresh start (adaptive state reset, window zeroed as far
+// as earlier files used it,
 // window_pos 0) or a continuation (state and window kept, window_pos picks
 // up at flushed_pos).  Either way the input cursor, the flag bits, the
 // repeat state and literal mode start over.
 void start_file(Decoder& d, bool continue_solid);
+
+// Records, after a file, how far into the window its bytes went (see
+// DecoderState::window_used); `start_pos` is where the file began.
+void note_window_use(Decoder& d, uint16_t start_pos, uint32_t unpacked_size);
 
 // The decoding loop, from the first refill to the final flush; `d` has been
 // attached and started and dest_remaining set.  Returns a DecodeResult.

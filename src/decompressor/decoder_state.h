@@ -45,6 +45,10 @@ struct DecoderState {
   uint16_t last_length;
   uint16_t old_distances[4];
   uint16_t old_distance_next;
+  // Not adaptive, but carried the same way: how much of the window, from
+  // its start, may hold bytes other than 0.  A fresh start clears only
+  // that much, so a tree of small files does not clear 64 KiB for each.
+  uint32_t window_used;
 };
 
 // Resets every weight by blocks of 32 ranks (7 for ranks 0-31 down to 0 for

@@ -161,7 +161,10 @@ int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& 
   start_file(d, continue_solid);
   d.dest_remaining = int64_t{unpacked_size} - 1;
   if (d.dest_remaining < 0) return DECODE_OK;  // empty: no input read, nothing written
-  return decode_tokens(d);
+  const uint16_t start_pos = d.window_pos;
+  const int result = decode_tokens(d);
+  note_window_use(d, start_pos, unpacked_size);
+  return result;
 }
 
 }  // namespace dezek

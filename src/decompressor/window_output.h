@@ -52,6 +52,16 @@ constexpr unsigned FLUSH_MARGIN = 272;
     std::memcpy(window + dst + length, &beyond, 8);
     return;
   }
+  if (distance == 1 && dst + length + 8 <= WINDOW_SIZE) {
+    // A run of one byte, common in binary data: the byte broadcast to 8,
+    // stored in chunks, with the same save and restore past the end.
+    const uint64_t run = uint64_t{window[src]} * 0x0101010101010101u;
+    uint64_t beyond;
+    std::memcpy(&beyond, window + dst + length, 8);
+    for (unsigned i = 0; i < length; i += 8) std::memcpy(window + dst + i, &run, 8);
+    std::memcpy(window + dst + length, &beyond, 8);
+    return;
+  }
   for (unsigned i = 0; i < length; ++i) window[(dst + i) & 0xFFFF] = window[(src + i) & 0xFFFF];
 }
 

@@ -245,6 +245,36 @@ TEST_F(DecompressTest, ContinuationKeepsTheLiteralRanks) {
   EXPECT_EQ(output_, std::string(1, '\0'));
 }
 
+// A fresh start clears only the part of the window earlier files used; a
+// match at distance 0 reads what is there, which must be zeros, not the
+// bytes of a file before, whether it stayed short or wrapped the window.
+TEST_F(DecompressTest, FreshStartReadsZerosWhereEarlierFilesWrote) {
+  for (const int repeats : {0, 7000}) {
+    // 'Q', then a match of 10 at distance 1 and that match repeated.
+    StreamBuilder first;
+    first.flags("1");
+    first.code(H3, 'Q');
+    first.flags("00");
+    first.code(S0, 8);
+    first.code(H4, 0);
+    for (int i = 0; i < repeats; ++i) {
+      first.flags("00");
+      first.bits(i < 2 ? code_string(S0, 9) : "1");
+    }
+    const auto first_size = static_cast<uint32_t>(11 + 10 * repeats);
+    ASSERT_EQ(run(first.finish(), first_size), DECODE_OK);
+    ASSERT_EQ(output_, std::string(first_size, 'Q'));
+    StreamBuilder fresh;
+    fresh.flags("01");  // a long match: U8 symbol 0, distance rank 0, low bits 0
+    fresh.code(U8, 0);
+    fresh.code(H2, 0);
+    fresh.value(0, 7);
+    EXPECT_EQ(run(fresh.finish(), 11, false), DECODE_OK);
+    EXPECT_EQ(output_, std::string(11, '\0')) << first_size;
+    EXPECT_EQ(area_.state->window_used, 11u);
+  }
+}
+
 TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
   StreamBuilder b;
   std::string expected;
