@@ -221,14 +221,19 @@ fresh_out() {
   mkdir out
 }
 
-# Runs command KEY once; appends "seconds peak_KiB" to KEY.times.  Its
-# output goes to KEY.out, so that the untimed first run can be checked.
+# Runs command KEY once, its standard output to OUTPUT; appends
+# "seconds peak_KiB" to KEY.times.  The timed runs write to /dev/null, as
+# the decompressors to standard output would be run to test an archive: a
+# file there would time the disk rather than the decoder.
 run_once() {
-  local key=$1 start end words
+  local key=$1 output=$2 start end words
   IFS=$'\x1f' read -r -a words <<<"${command[$key]}"
   [[ $extracts_into_out == *" $key "* ]] && fresh_out
+  # The files the last extraction left in the page cache are written out
+  # now, before the clock starts, not in the middle of the next run.
+  sync
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%e %M' -o time.txt "${words[@]}" >"$key.out" 2>"$key.err" || {
+  /usr/bin/time -f '%e %M' -o time.txt "${words[@]}" >"$output" 2>"$key.err" || {
     echo "failed: ${words[*]}" >&2
     cat "$key.err" >&2
     exit 1
@@ -241,12 +246,13 @@ run_once() {
 # The untimed first run of each command, checked: the tests must pass and
 # every extraction must give back the tree byte for byte.
 for key in "${order[@]}"; do
-  run_once "$key"
+  run_once "$key" "$key.out"
   rm "$key.times"
   case "$key" in
     *_dezek | tree_t) grep -q 'All OK' "$key.out" || { echo "${label[$key]} did not say All OK" >&2; exit 1; } ;;
     tree_x | tree_unzip | tree_tar) diff -r -q tree out >/dev/null || { echo "${label[$key]} did not give back the tree" >&2; exit 1; } ;;
   esac
+  rm "$key.out"
 done
 for name in text binary; do
   cmp -s "$name/$name.tar" <(libdeflate-gunzip -c "$name.tar.gz") || {
@@ -256,7 +262,7 @@ for name in text binary; do
 done
 
 for _ in $(seq "$runs"); do
-  for key in "${order[@]}"; do run_once "$key"; done
+  for key in "${order[@]}"; do run_once "$key" /dev/null; done
 done
 
 # --- Table ----------------------------------------------------------------
