@@ -26,9 +26,10 @@
 # $DEZEK_BENCH_CACHE when set.
 #
 # Each row gives the median wall time of the runs, the unpacked data's MB/s
-# at that median, the largest peak resident memory of any run (GNU time's
-# %M), and dezek's time and memory divided by that program's: above 1,
-# dezek is slower or bigger.  The machine is shared, so one slow run says
+# at that median, the median processor time (user and system), the largest
+# peak resident memory of any run (GNU time's %M), and dezek's wall time,
+# processor time and memory divided by that program's: above 1, dezek is
+# slower or bigger.  The machine is shared, so one slow run says
 # little: the median ignores the outliers, and the programs of a workload
 # take turns (A B C A B C ...) so that a busy spell slows them all alike and
 # the ratios stay fair even when the absolute times drift.  Wall time comes
@@ -222,7 +223,10 @@ fresh_out() {
 }
 
 # Runs command KEY once, its standard output to OUTPUT; appends
-# "seconds peak_KiB" to KEY.times.  The timed runs write to /dev/null, as
+# "seconds cpu_seconds peak_KiB" to KEY.times.  cpu_seconds (user and
+# system, GNU time's %U and %S in hundredths) is what the run cost the
+# machine, which the other work on it does not inflate; wall time does
+# include waiting for a core when others hold both.  The timed runs write to /dev/null, as
 # the decompressors to standard output would be run to test an archive: a
 # file there would time the disk rather than the decoder.
 run_once() {
@@ -233,14 +237,15 @@ run_once() {
   # now, before the clock starts, not in the middle of the next run.
   sync
   start=$EPOCHREALTIME
-  /usr/bin/time -f '%e %M' -o time.txt "${words[@]}" >"$output" 2>"$key.err" || {
+  /usr/bin/time -f '%e %U %S %M' -o time.txt "${words[@]}" >"$output" 2>"$key.err" || {
     echo "failed: ${words[*]}" >&2
     cat "$key.err" >&2
     exit 1
   }
   end=$EPOCHREALTIME
-  read -r _ peak <time.txt
-  awk -v s="$start" -v e="$end" -v p="$peak" 'BEGIN { printf "%.6f %d\n", e - s, p }' >>"$key.times"
+  read -r _ user system peak <time.txt
+  awk -v s="$start" -v e="$end" -v u="$user" -v y="$system" -v p="$peak" \
+    'BEGIN { printf "%.6f %.2f %d\n", e - s, u + y, p }' >>"$key.times"
 }
 
 # The untimed first run of each command, checked: the tests must pass and
@@ -261,21 +266,25 @@ for name in text binary; do
   }
 done
 
+load_before=$(cut -d' ' -f1 /proc/loadavg)
 for _ in $(seq "$runs"); do
   for key in "${order[@]}"; do run_once "$key" /dev/null; done
 done
 
 # --- Table ----------------------------------------------------------------
 
-declare -A seconds peak_mib
+declare -A seconds cpu peak_mib
 for key in "${order[@]}"; do
   seconds[$key]=$(cut -d' ' -f1 "$key.times" | median)
-  peak_mib[$key]=$(cut -d' ' -f2 "$key.times" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
+  cpu[$key]=$(cut -d' ' -f2 "$key.times" | median)
+  peak_mib[$key]=$(cut -d' ' -f3 "$key.times" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
 done
 
 echo "dezek $($dezek 2>&1 | sed -n 's/^Version \([^,]*\).*/\1/p') from $build ($build_type)," \
-  "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores"
-echo "$runs timed runs of each command, taking turns; median wall time, largest peak RSS"
+  "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $load_before before the timed runs" \
+  "and $(cut -d' ' -f1 /proc/loadavg) after"
+echo "$runs timed runs of each command, taking turns: median wall and processor (user + system) seconds," \
+  "largest peak RSS; dezek/this above 1 means dezek is slower or bigger"
 printf 'text    %10d bytes: Python sources, one tar (%d files)\n' "${unpacked[text]}" "$(wc -l <text.list)"
 printf 'binary  %10d bytes: programs and shared libraries, one tar (%d files)\n' \
   "${unpacked[binary]}" "$(wc -l <binary.list)"
@@ -284,13 +293,18 @@ printf 'packed: text %d (zek) %d (gzip -6); binary %d (zek) %d (gzip -6);' \
   "${packed[text-zek]}" "${packed[text-gz]}" "${packed[binary-zek]}" "${packed[binary-gz]}"
 printf ' tree %d (zek) %d (zip -6) %d (tar.gz)\n' "${packed[tree-zek]}" "${packed[tree-zip]}" "${packed[tree-gz]}"
 echo
-printf '%-8s %-22s %10s %9s %8s %9s %12s %11s\n' workload program packed_MB median_s MB/s peak_MiB \
-  dezek/this_s dezek/this_M
+printf '%-8s %-20s %9s %8s %7s %6s %8s %10s %10s %10s\n' workload program packed_MB wall_s MB/s cpu_s peak_MiB \
+  dezek/wall dezek/cpu dezek/peak
 for key in "${order[@]}"; do
   ref=${reference[$key]}
-  printf '%-8s %-22s %s\n' "${workload[$key]}" "${label[$key]}" "$(
+  printf '%-8s %-20s %s\n' "${workload[$key]}" "${label[$key]}" "$(
     awk -v p="${packed[${archive[$key]}]}" -v s="${seconds[$key]}" -v u="${unpacked[${workload[$key]}]}" \
-      -v m="${peak_mib[$key]}" -v rs="${seconds[$ref]}" -v rm="${peak_mib[$ref]}" \
-      'BEGIN { printf "%10.2f %9.3f %8.1f %9.1f %12.2f %11.2f", p / 1e6, s, u / s / 1e6, m, rs / s, rm / m }'
+      -v c="${cpu[$key]}" -v m="${peak_mib[$key]}" \
+      -v rs="${seconds[$ref]}" -v rc="${cpu[$ref]}" -v rm="${peak_mib[$ref]}" '
+      function ratio(a, b) { return b > 0 ? sprintf("%.2f", a / b) : "-" }
+      BEGIN {
+        printf "%9.2f %8.3f %7.1f %6.2f %8.1f %10s %10s %10s", p / 1e6, s, u / s / 1e6, c, m,
+          ratio(rs, s), ratio(rc, c), ratio(rm, m)
+      }'
   )"
 done
