@@ -119,8 +119,8 @@ tar_payload() {
 
 make_text() {
   find /usr/lib/python3.11 /usr/lib/python3 -type f -name '*.py' 2>/dev/null | LC_ALL=C sort |
-    first_bytes "$payload_bytes" 999999999 >text.list
-  tar_payload text.list "$1"
+    first_bytes "$payload_bytes" 999999999 >"$1.list"
+  tar_payload "$1.list" "$1"
 }
 
 make_binary() {
@@ -128,32 +128,36 @@ make_binary() {
   programs=$(find /usr/bin -maxdepth 1 -type f | LC_ALL=C sort)
   libraries=$(find /usr/lib/x86_64-linux-gnu -maxdepth 1 -type f -name '*.so*' | LC_ALL=C sort)
   paste -d '\n' <(echo "$programs") <(echo "$libraries") | sed '/^$/d' |
-    first_bytes "$payload_bytes" 4194304 >binary.list
-  tar_payload binary.list "$1"
+    first_bytes "$payload_bytes" 4194304 >"$1.list"
+  tar_payload "$1.list" "$1"
 }
 
 # The tree is kept as a tar of its files, the paths from / kept.
 make_tree() {
   find /usr/include /usr/share/doc -type f | LC_ALL=C sort |
-    LC_ALL=C grep '^/[A-Za-z0-9._+/-]*$' | awk -v n="$tree_files" 'NR <= n' | sed 's|^/||' >tree.list
-  tar -C / --no-recursion --verbatim-files-from -T tree.list -cf "$1"
+    LC_ALL=C grep '^/[A-Za-z0-9._+/-]*$' | awk -v n="$tree_files" 'NR <= n' | sed 's|^/||' >"$1.list"
+  tar -C / --no-recursion --verbatim-files-from -T "$1.list" -cf "$1"
 }
 
 # Runs make_NAME into FILE, or copies FILE from the cache (made there first
-# when it is not yet).
+# when it is not yet); either way the list of files it holds ends up in
+# NAME.list.  make_NAME FILE writes FILE and its list FILE.list.
 payload() {
   local name=$1 file=$2
   if [ -z "${DEZEK_BENCH_CACHE:-}" ]; then
     "make_$name" "$file"
+    mv "$file.list" "$name.list"
     return
   fi
   local cached=$DEZEK_BENCH_CACHE/$name-$payload_bytes-$tree_files
-  if [ ! -f "$cached" ]; then
+  if [ ! -f "$cached" ] || [ ! -f "$cached.list" ]; then
     mkdir -p "$DEZEK_BENCH_CACHE"
     "make_$name" "$cached.part"
+    mv "$cached.part.list" "$cached.list"
     mv "$cached.part" "$cached"
   fi
   cp "$cached" "$file"
+  cp "$cached.list" "$name.list"
 }
 
 mkdir text binary tree
@@ -280,11 +284,10 @@ for key in "${order[@]}"; do
   peak_mib[$key]=$(cut -d' ' -f3 "$key.times" | sort -n | tail -1 | awk '{ printf "%.1f", $1 / 1024 }')
 done
 
-echo "dezek $($dezek 2>&1 | sed -n 's/^Version \([^,]*\).*/\1/p') from $build ($build_type)," \
-  "$(date -u '+%Y-%m-%d %H:%M UTC'), $(nproc) cores, load average $load_before before the timed runs" \
-  "and $(cut -d' ' -f1 /proc/loadavg) after"
-echo "$runs timed runs of each command, taking turns: median wall and processor (user + system) seconds," \
-  "largest peak RSS; dezek/this above 1 means dezek is slower or bigger"
+echo "dezek $($dezek 2>&1 | sed -n 's/^Version \([^,]*\).*/\1/p'), $build ($build_type);" \
+  "$(date -u '+%Y-%m-%d %H:%M UTC'); $(nproc) cores; load average $load_before -> $(cut -d' ' -f1 /proc/loadavg)"
+echo "$runs timed runs of each command, taking turns.  wall_s, cpu_s: medians (cpu = user + system);"
+echo "peak_MiB: the largest peak RSS; dezek/...: dezek's figure over the row's (above 1: dezek slower or bigger)"
 printf 'text    %10d bytes: Python sources, one tar (%d files)\n' "${unpacked[text]}" "$(wc -l <text.list)"
 printf 'binary  %10d bytes: programs and shared libraries, one tar (%d files)\n' \
   "${unpacked[binary]}" "$(wc -l <binary.list)"
