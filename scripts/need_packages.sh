@@ -16,7 +16,7 @@ case "${1:-}" in
   demo) want="g++ cmake make libdeflate-dev" ;;
   test) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev" ;;
   fuzz) want="cmake make libdeflate-dev ninja-build clang libclang-rt-dev" ;;
-  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc time" ;;
+  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc time zip unzip libdeflate-tools" ;;
   *)
     echo "usage: $0 demo|test|fuzz|bench" >&2
     exit 2
