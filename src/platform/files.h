@@ -25,4 +25,9 @@ int64_t tell(std::FILE* file);
 // Closes the file and sets the pointer to null; false when the close failed.
 bool close_file(std::FILE*& file);
 
+// The same for a plain descriptor, as the extracted files are written
+// through: all `count` bytes, or false; and a close that sets it to -1.
+bool write_all(int fd, const void* buffer, std::size_t count);
+bool close_descriptor(int& fd);
+
 }  // namespace dezek
