@@ -59,10 +59,6 @@ long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   return static_cast<long>(got);
 }
 
-bool write_bytes(std::FILE* file, const void* buffer, std::size_t count) {
-  return count == 0 || std::fwrite(buffer, 1, count, file) == count;
-}
-
 bool seek_to(std::FILE* file, int64_t position) {
   if (position < 0) return false;
   // The readers seek to where they already are at every entry (its data

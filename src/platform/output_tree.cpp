@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -52,6 +53,12 @@ int open_root(OutputTree& tree, const FolderMade& made) {
     if (::mkdir(host_path(part).c_str(), 0777) == 0) made(part);
   }
   tree.root_fd = ::open(root.empty() ? "." : host_path(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folders kept open must not take the descriptors the run needs for
+  // its files: a run that works with few folders open works with more.
+  struct rlimit limit {};
+  tree.open_depth = OPEN_FOLDER_DEPTH;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur / 4 < OPEN_FOLDER_DEPTH)
+    tree.open_depth = static_cast<std::size_t>(limit.rlim_cur / 4);
   return tree.root_fd;
 }
 
@@ -146,7 +153,7 @@ int open_folders(OutputTree& tree, const std::string& dirs, const CodePage* page
     if (next < 0) return -1;
     fd = next;
     fd_made = was_made;
-    fd_kept = tree.open.size() < OPEN_FOLDER_DEPTH;
+    fd_kept = tree.open.size() < tree.open_depth;
     if (fd_kept) tree.open.push_back({end, fd, was_made});
     if (was_made) made(tree.root + dirs.substr(0, end));
   }
@@ -225,7 +232,7 @@ bool create_output_folder(OutputTree& tree, const std::string& below, const Code
   const bool dir_is_top =
       tree.deep_fd < 0 && tree.open_dir == dirs &&
       (tree.open.empty() ? dir == tree.root_fd : tree.open_page == page && tree.open.back().fd == dir);
-  if (dir_is_top && tree.open.size() < OPEN_FOLDER_DEPTH) {
+  if (dir_is_top && tree.open.size() < tree.open_depth) {
     const int fd = ::openat(dir, name.c_str(), DIR_FLAGS);
     if (fd >= 0) {
       tree.open_dir = below;

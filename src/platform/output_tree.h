@@ -52,7 +52,8 @@ struct FileIdentity {
 };
 
 // How many folders below the destination are kept open at most; the folder
-// a path ends in is kept open even past that depth.
+// a path ends in is kept open even past that depth.  A process allowed few
+// descriptors keeps fewer: a quarter of its limit.
 constexpr std::size_t OPEN_FOLDER_DEPTH = 32;
 
 // An open folder on the path in OutputTree::open_dir.
@@ -72,7 +73,8 @@ struct OutputTree {
   std::string open_dir;
   const CodePage* open_page = nullptr;
   std::vector<OpenFolder> open;
-  int deep_fd = -1;  // the folder named by all of open_dir, when deeper than OPEN_FOLDER_DEPTH
+  std::size_t open_depth = 0;         // how many folders `open` may hold, set with root_fd
+  int deep_fd = -1;                   // the folder named by all of open_dir, when deeper than that
   std::vector<FileIdentity> guarded;  // files never to be replaced: the archive's volumes
   std::FILE* archive = nullptr;       // the volume being read, guarded too
 

@@ -1,6 +1,7 @@
 #include "platform/output_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -211,6 +212,26 @@ TEST_F(OutputTreeTest, OpenFoldersFollowThePathUpAndDown) {
   expected.push_back(path + "\\y");
   expected.push_back(path + "\\yy");
   EXPECT_EQ(all_made, expected);
+}
+
+// A process allowed few descriptors still extracts deep trees: the folders
+// kept open leave it the descriptors its files need.
+TEST_F(OutputTreeTest, FewDescriptorsKeepFewFoldersOpen) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{saved};
+  struct rlimit few = saved;
+  few.rlim_cur = open_descriptors() + 12;
+  ASSERT_LE(few.rlim_cur, saved.rlim_cur);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+
+  const auto [deep, deep_host] = deep_path(40, "d");
+  const std::string cases[] = {deep + "a\\f", deep + "b\\f", "d\\d\\c\\f", deep + "a\\g", "d\\e\\f"};
+  for (const std::string& below : cases) EXPECT_TRUE(write(below, below)) << below;
+  EXPECT_EQ(read("out/" + deep_host + "b/f"), deep + "b\\f");
 }
 
 // A folder kept open may be replaced by a symlink between two files of the
