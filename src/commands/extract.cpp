@@ -53,6 +53,7 @@ struct ExtractRun {
   std::optional<CodePage> code_page;  // of MS-DOS names, for e and x
   std::vector<FolderTime> folder_times;
   std::size_t folder_time_bytes = 0;  // the names' bytes in folder_times
+  DosTimes times;
 };
 
 // The code page an entry's name is written to disk in: MS-DOS names are
@@ -79,7 +80,7 @@ void load_names_code_page(ExtractRun& run, const std::string& number) {
 void restore_folder_times(ExtractRun& run) {
   for (auto it = run.folder_times.rbegin(); it != run.folder_times.rend(); ++it) {
     const int fd = open_output_folder(run.tree, it->below, run.code_page ? &*run.code_page : nullptr);
-    if (fd >= 0) restore_folder_time(fd, it->file_time);
+    if (fd >= 0) restore_folder_time(fd, it->file_time, &run.times);
   }
   run.folder_times.clear();
   run.folder_time_bytes = 0;
@@ -239,10 +240,9 @@ void extract_files(Program& program) {
     if (command != 'T' && wanted) {
       if (!out.refused) {
         run.tree.archive = cursor.archive_file;
-        sink.output_file =
-            create_output_file(run.tree, out.below, code_page_of(run, file), report_folder_made);
+        sink.output_fd = create_output_file(run.tree, out.below, code_page_of(run, file), report_folder_made);
       }
-      if (sink.output_file == nullptr) {
+      if (sink.output_fd < 0) {
         std::printf("\n Cannot create %s", terminal_safe(out.path).c_str());
         end_line();
         record_error(program, run, EXIT_WARNING);
@@ -289,8 +289,8 @@ void extract_files(Program& program) {
 
     if (!sink.discard_output) {
       // Once the content is complete: writing would move the time again.
-      restore_file_metadata(::fileno(sink.output_file), file.host_os, file.attributes, file.file_time);
-      if (!close_file(sink.output_file)) fail(FailKind::close_error, EXIT_FATAL);
+      restore_file_metadata(sink.output_fd, file.host_os, file.attributes, file.file_time, &run.times);
+      if (!close_descriptor(sink.output_fd)) fail(FailKind::close_error, EXIT_FATAL);
     }
     sink.discard_output = false;
   }

@@ -6,7 +6,7 @@
 namespace dezek {
 
 int write_output(OutputSink& sink, const uint8_t* buffer, uint16_t length) {
-  if (!sink.discard_output && !write_bytes(sink.output_file, buffer, length)) return -1;
+  if (!sink.discard_output && !write_all(sink.output_fd, buffer, length)) return -1;
   sink.output_crc = crc32_update(sink.output_crc, buffer, length);
   return length;
 }

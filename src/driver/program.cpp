@@ -45,7 +45,7 @@ int dispatch(Program& program) {
 void shutdown(Program& program, unsigned options) {
   if (options & SHUTDOWN_CLOSE_FILES) {
     close_file(program.cursor.archive_file);
-    close_file(program.sink.output_file);
+    close_descriptor(program.sink.output_fd);
   }
   if (options & SHUTDOWN_RELEASE) {
     release_work_area(program.work);

@@ -14,7 +14,7 @@
 namespace dezek {
 
 struct OutputSink {
-  std::FILE* output_file = nullptr;
+  int output_fd = -1;
   bool discard_output = false;
   uint32_t output_crc = 0;
 };

@@ -1,12 +1,57 @@
 #include "platform/files.h"
 
 #include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <memory>
+#include <vector>
 
 #include "platform/host_path.h"
 
 namespace dezek {
 
-std::FILE* open_for_reading(const std::string& path) { return std::fopen(host_path(path).c_str(), "rb"); }
+namespace {
+
+// The archive is read through a buffer larger than stdio's own (a page or
+// so): packed data is read in pieces of a few KiB, and with the headers
+// between them a whole archive would cost a read per page.
+constexpr std::size_t READ_BUFFER_SIZE = std::size_t{1} << 16;
+
+struct ReadBuffer {
+  std::FILE* file;
+  std::unique_ptr<char[]> bytes;
+};
+
+// The buffers of the streams open_for_reading made, freed by close_file
+// after the stream is closed.  Never destroyed itself: a stream still open
+// at exit is flushed after static destructors have run.
+std::vector<ReadBuffer>& read_buffers() {
+  static auto* buffers = new std::vector<ReadBuffer>;
+  return *buffers;
+}
+
+// Frees the buffer of `file`, a stream that is closed: also one that was
+// closed without close_file, whose address a new stream now has.
+void release_read_buffer(const std::FILE* file) {
+  std::erase_if(read_buffers(), [file](const ReadBuffer& b) { return b.file == file; });
+}
+
+}  // namespace
+
+std::FILE* open_for_reading(const std::string& path) {
+  std::FILE* file = std::fopen(host_path(path).c_str(), "rb");
+  if (file == nullptr) return nullptr;
+  release_read_buffer(file);
+  auto bytes = std::make_unique<char[]>(READ_BUFFER_SIZE);
+  if (std::setvbuf(file, bytes.get(), _IOFBF, READ_BUFFER_SIZE) == 0)
+    read_buffers().push_back({file, std::move(bytes)});
+  // A stream learns its position from its first seek and keeps it from then
+  // on; until then every ftello asks the system (glibc).  Seeking at once
+  // makes the position checks of seek_to free.
+  fseeko(file, 0, SEEK_SET);
+  return file;
+}
 
 long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   const std::size_t got = std::fread(buffer, 1, count, file);
@@ -14,12 +59,14 @@ long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   return static_cast<long>(got);
 }
 
-bool write_bytes(std::FILE* file, const void* buffer, std::size_t count) {
-  return count == 0 || std::fwrite(buffer, 1, count, file) == count;
-}
-
 bool seek_to(std::FILE* file, int64_t position) {
-  return position >= 0 && fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
+  if (position < 0) return false;
+  // The readers seek to where they already are at every entry (its data
+  // follows its header, the next header follows the data); stdio would ask
+  // the system each time all the same.  A stream that has seen its end or
+  // an error goes through fseeko, which clears the end.
+  if (!std::feof(file) && !std::ferror(file) && ftello(file) == position) return true;
+  return fseeko(file, static_cast<off_t>(position), SEEK_SET) == 0;
 }
 
 bool seek_by(std::FILE* file, int64_t offset) {
@@ -31,7 +78,27 @@ int64_t tell(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
 bool close_file(std::FILE*& file) {
   if (file == nullptr) return true;
   const bool ok = std::fclose(file) == 0;
+  release_read_buffer(file);
   file = nullptr;
+  return ok;
+}
+
+bool write_all(int fd, const void* buffer, std::size_t count) {
+  const char* from = static_cast<const char*>(buffer);
+  while (count > 0) {
+    const ssize_t done = ::write(fd, from, count);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) return false;
+    from += done;
+    count -= static_cast<std::size_t>(done);
+  }
+  return true;
+}
+
+bool close_descriptor(int& fd) {
+  if (fd < 0) return true;
+  const bool ok = ::close(fd) == 0;
+  fd = -1;
   return ok;
 }
 

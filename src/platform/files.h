@@ -15,14 +15,17 @@ std::FILE* open_for_reading(const std::string& path);
 // the file) or -1 when the read itself failed.
 long read_bytes(std::FILE* file, void* buffer, std::size_t count);
 
-// True when all `count` bytes were written.
-bool write_bytes(std::FILE* file, const void* buffer, std::size_t count);
-
 bool seek_to(std::FILE* file, int64_t position);
 bool seek_by(std::FILE* file, int64_t offset);
 int64_t tell(std::FILE* file);
 
 // Closes the file and sets the pointer to null; false when the close failed.
 bool close_file(std::FILE*& file);
+
+// Writes to a plain descriptor, as the extracted files are written through:
+// true when all `count` bytes were written.  And a close that sets it to
+// -1, false when the close failed.
+bool write_all(int fd, const void* buffer, std::size_t count);
+bool close_descriptor(int& fd);
 
 }  // namespace dezek

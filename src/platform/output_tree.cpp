@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include "platform/host_path.h"
@@ -51,43 +53,93 @@ int open_root(OutputTree& tree, const FolderMade& made) {
     if (::mkdir(host_path(part).c_str(), 0777) == 0) made(part);
   }
   tree.root_fd = ::open(root.empty() ? "." : host_path(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  // The folders kept open must not take the descriptors the run needs for
+  // its files: a run that works with few folders open works with more.
+  struct rlimit limit {};
+  tree.open_depth = OPEN_FOLDER_DEPTH;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur / 4 < OPEN_FOLDER_DEPTH)
+    tree.open_depth = static_cast<std::size_t>(limit.rlim_cur / 4);
   return tree.root_fd;
 }
 
 // Opens the folder `name` inside `dir`, making it when it is missing; -1
-// when it exists and is not a real folder, or cannot be made.
-int enter_folder(int dir, const char* name, bool& made) {
+// when it exists and is not a real folder, or cannot be made.  In a folder
+// this run has made, the name is almost surely missing, so making it is
+// tried first, which saves the failed open; a name that is there after all
+// (EEXIST, whatever it is) is opened as in any other folder, so nothing is
+// followed either way.
+int enter_folder(int dir, const char* name, bool dir_made, bool& made) {
   made = false;
-  int fd = ::openat(dir, name, DIR_FLAGS);
-  if (fd >= 0 || errno != ENOENT) return fd;
+  if (!dir_made) {
+    const int fd = ::openat(dir, name, DIR_FLAGS);
+    if (fd >= 0 || errno != ENOENT) return fd;
+  }
   if (::mkdirat(dir, name, 0777) == 0) {
     made = true;
   } else if (errno != EEXIST) {
     return -1;
   }
-  fd = ::openat(dir, name, DIR_FLAGS);
-  return fd;
+  return ::openat(dir, name, DIR_FLAGS);
+}
+
+void close_open_folders(OutputTree& tree, std::size_t keep) {
+  while (tree.open.size() > keep) {
+    ::close(tree.open.back().fd);
+    tree.open.pop_back();
+  }
 }
 
 // The open folder `dirs` (the part of a name below the root before its
-// last component), made as needed.  The folder of the previous call is kept
-// open: the next file in it, or in a folder below it, starts from there.
-// The returned descriptor belongs to the tree.
+// last component), made as needed.  The walk starts from the deepest
+// folder already open on the way to it, and the folders it opens stay open
+// for the next call.  The returned descriptor belongs to the tree.
 int open_folders(OutputTree& tree, const std::string& dirs, const CodePage* page, const FolderMade& made) {
   if (dirs.empty()) return tree.root_fd;
   // The same stored folder is another folder on disk under another code
   // page (an MS-DOS name beside the same bytes from another system).
-  const bool cache_usable = tree.cached_fd >= 0 && tree.cached_page == page;
-  if (cache_usable && dirs == tree.cached_dir) return tree.cached_fd;
+  if (page != tree.open_page) {
+    close_fd(tree.deep_fd);
+    close_open_folders(tree, 0);
+    tree.open_dir.clear();
+    tree.open_page = page;
+  }
 
   int fd = tree.root_fd;
+  bool fd_kept = true;  // fd belongs to the tree, not to this walk
+  bool fd_made = false;
   std::size_t start = 0;
-  if (cache_usable && dirs.size() > tree.cached_dir.size() && dirs.starts_with(tree.cached_dir) &&
-      dirs[tree.cached_dir.size()] == '\\') {
-    fd = tree.cached_fd;
-    start = tree.cached_dir.size() + 1;
+  const std::string& held = tree.open_dir;
+  if (tree.deep_fd >= 0) {
+    if (dirs == held) return tree.deep_fd;
+    if (dirs.size() > held.size() && dirs.starts_with(held) && dirs[held.size()] == '\\') {
+      fd = tree.deep_fd;  // the walk goes on below it, and closes it on the way
+      fd_kept = false;
+      tree.deep_fd = -1;
+      start = held.size() + 1;
+    } else {
+      close_fd(tree.deep_fd);
+    }
   }
-  const int first = fd;
+  if (fd_kept) {
+    // The deepest open folder whose name is a whole-component prefix of
+    // dirs; those below it lead elsewhere and are closed.
+    const std::size_t same = static_cast<std::size_t>(
+        std::mismatch(dirs.begin(), dirs.end(), held.begin(), held.end()).first - dirs.begin());
+    std::size_t keep = tree.open.size();
+    while (keep > 0) {
+      const std::size_t end = tree.open[keep - 1].end;
+      if (end <= same && (end == dirs.size() || dirs[end] == '\\')) break;
+      --keep;
+    }
+    close_open_folders(tree, keep);
+    if (keep > 0) {
+      fd = tree.open.back().fd;
+      fd_made = tree.open.back().made;
+      start = tree.open.back().end + 1;
+    }
+  }
+  tree.open_dir = dirs;
+
   std::string component;
   while (start <= dirs.size()) {
     std::size_t end = dirs.find('\\', start);
@@ -96,17 +148,16 @@ int open_folders(OutputTree& tree, const std::string& dirs, const CodePage* page
     start = end + 1;
     if (component.empty()) continue;
     bool was_made = false;
-    const int next = enter_folder(fd, host_name(component, page).c_str(), was_made);
-    if (fd != first) ::close(fd);
+    const int next = enter_folder(fd, host_name(component, page).c_str(), fd_made, was_made);
+    if (!fd_kept) ::close(fd);
     if (next < 0) return -1;
     fd = next;
+    fd_made = was_made;
+    fd_kept = tree.open.size() < tree.open_depth;
+    if (fd_kept) tree.open.push_back({end, fd, was_made});
     if (was_made) made(tree.root + dirs.substr(0, end));
   }
-  if (fd == first) return fd;
-  close_fd(tree.cached_fd);
-  tree.cached_fd = fd;
-  tree.cached_dir = dirs;
-  tree.cached_page = page;
+  if (!fd_kept) tree.deep_fd = fd;
   return fd;
 }
 
@@ -130,22 +181,26 @@ void split_last(const std::string& below, std::string& dirs, std::string& leaf) 
 }  // namespace
 
 OutputTree::~OutputTree() {
-  close_fd(cached_fd);
+  close_fd(deep_fd);
+  for (const OpenFolder& folder : open) ::close(folder.fd);
   close_fd(root_fd);
 }
 
-std::FILE* create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
-                              const FolderMade& made) {
+int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
+                       const FolderMade& made) {
   std::string dirs, stored_leaf;
   split_last(below, dirs, stored_leaf);
   // A name that ends in a backslash names no file: nothing is made for it,
   // not even the folders before it.
-  if (stored_leaf.empty() || !fits_host(tree, below, page)) return nullptr;
-  if (open_root(tree, made) < 0) return nullptr;
+  if (stored_leaf.empty() || !fits_host(tree, below, page)) return -1;
+  if (open_root(tree, made) < 0) return -1;
   const int dir = open_folders(tree, dirs, page, made);
-  if (dir < 0) return nullptr;
+  if (dir < 0) return -1;
   const std::string leaf = host_name(stored_leaf, page);
 
+  // A plain descriptor, written to directly: the callers hand over large
+  // blocks anyway, and a full disk must show as a failed write of the block
+  // that did not fit, not later as a failed close.
   int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
   if (fd < 0 && errno == EEXIST) {
     // Something is there already.  A file or a symlink is unlinked rather
@@ -153,22 +208,12 @@ std::FILE* create_output_file(OutputTree& tree, const std::string& below, const 
     // stays.  Folders, FIFOs, sockets and devices are neither opened (a FIFO
     // would block the run) nor removed: that entry cannot be created.
     struct stat found {};
-    if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return nullptr;
-    if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) || is_guarded(tree, found)) return nullptr;
-    if (::unlinkat(dir, leaf.c_str(), 0) != 0) return nullptr;
+    if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+    if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) || is_guarded(tree, found)) return -1;
+    if (::unlinkat(dir, leaf.c_str(), 0) != 0) return -1;
     fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
   }
-  if (fd < 0) return nullptr;
-  std::FILE* file = ::fdopen(fd, "wb");
-  if (file == nullptr) {
-    ::close(fd);
-    return nullptr;
-  }
-  // Unbuffered: the callers hand over large blocks anyway, and a full disk
-  // must show as a failed write of the block that did not fit, not later as
-  // a failed close.
-  std::setvbuf(file, nullptr, _IONBF, 0);
-  return file;
+  return fd < 0 ? -1 : fd;
 }
 
 bool create_output_folder(OutputTree& tree, const std::string& below, const CodePage* page,
@@ -179,7 +224,23 @@ bool create_output_folder(OutputTree& tree, const std::string& below, const Code
   if (open_root(tree, made) < 0) return false;
   const int dir = open_folders(tree, dirs, page, made);
   if (dir < 0 || leaf.empty()) return false;
-  return ::mkdirat(dir, host_name(leaf, page).c_str(), 0777) == 0;
+  const std::string name = host_name(leaf, page);
+  if (::mkdirat(dir, name.c_str(), 0777) != 0) return false;
+  // The files of a folder entry mostly follow it: the new folder is opened
+  // now, as their walk would do, and kept open on the path it extends.
+  // Being new, what is made in it is tried with mkdirat first.
+  const bool dir_is_top =
+      tree.deep_fd < 0 && tree.open_dir == dirs &&
+      (tree.open.empty() ? dir == tree.root_fd : tree.open_page == page && tree.open.back().fd == dir);
+  if (dir_is_top && tree.open.size() < tree.open_depth) {
+    const int fd = ::openat(dir, name.c_str(), DIR_FLAGS);
+    if (fd >= 0) {
+      tree.open_dir = below;
+      tree.open_page = page;
+      tree.open.push_back({below.size(), fd, true});
+    }
+  }
+  return true;
 }
 
 int open_output_folder(OutputTree& tree, const std::string& below, const CodePage* page) {

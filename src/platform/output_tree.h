@@ -17,9 +17,16 @@
 //     removed or replaced;
 //   - a path longer than the system allows is refused before anything is
 //     created for it.
-// The folder that held the last file stays open, so a run of files in one
-// folder costs one system call each, and the walk never copies the whole
-// prefix per component: creating a path is linear in its length.
+// The folders along the path of the last file stay open, from the one below
+// the destination down to that file's folder (up to OPEN_FOLDER_DEPTH of
+// them; deeper ones are walked through, and only the last is kept).  So a
+// run of files in one folder costs one system call each, and the next
+// folder, a sibling, a parent or a child, is reached from its deepest open
+// ancestor instead of from the destination.  A folder once opened is used
+// as it is for as long as it stays open: were it replaced by a symlink
+// meanwhile, the descriptor still leads to the folder itself (or fails, when
+// it was removed), never to what the link names.  The walk never copies the
+// whole prefix per component: creating a path is linear in its length.
 //
 // Paths are given in the archive's form, with backslashes; this is where
 // they meet the host's file system: each component is handed over in the
@@ -28,6 +35,7 @@
 
 #include <sys/types.h>
 
+#include <cstddef>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -43,12 +51,30 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// How many folders below the destination are kept open at most; the folder
+// a path ends in is kept open even past that depth.  A process allowed few
+// descriptors keeps fewer: a quarter of its limit.
+constexpr std::size_t OPEN_FOLDER_DEPTH = 32;
+
+// An open folder on the path in OutputTree::open_dir.
+struct OpenFolder {
+  std::size_t end = 0;  // where its name ends in open_dir
+  int fd = -1;
+  bool made = false;  // made by this run: a folder created in it is new too
+};
+
 struct OutputTree {
-  std::string root;                       // the destination prefix: empty or ending in a backslash
-  int root_fd = -1;                       // the destination folder, once it exists
-  std::string cached_dir;                 // the part below root of the folder held in cached_fd
-  const CodePage* cached_page = nullptr;  // the code page cached_dir was opened with
-  int cached_fd = -1;
+  std::string root;  // the destination prefix: empty or ending in a backslash
+  int root_fd = -1;  // the destination folder, once it exists
+  // The last path walked below root and the folders open along it, outermost
+  // first: each one's name is open_dir up to its `end`.  The stored bytes of
+  // a name are another folder on disk under another code page, so the open
+  // folders hold only for names in open_page.
+  std::string open_dir;
+  const CodePage* open_page = nullptr;
+  std::vector<OpenFolder> open;
+  std::size_t open_depth = 0;         // how many folders `open` may hold, set with root_fd
+  int deep_fd = -1;                   // the folder named by all of open_dir, when deeper than that
   std::vector<FileIdentity> guarded;  // files never to be replaced: the archive's volumes
   std::FILE* archive = nullptr;       // the volume being read, guarded too
 
@@ -65,10 +91,10 @@ using FolderMade = std::function<void(const std::string& path)>;
 // Creates a new regular file at `below` (backslash-separated, relative to
 // the root), making the missing folders before it.  `page` is the code page
 // of an MS-DOS name, or nullptr for a name whose bytes are used as they are.
-// Returns an unbuffered stream, or nullptr when the file cannot be created
-// safely.
-std::FILE* create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
-                              const FolderMade& made);
+// Returns the file's descriptor, open for writing, or -1 when the file
+// cannot be created safely.  The caller closes it.
+int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
+                       const FolderMade& made);
 
 // Creates the folder `below` and the missing folders before it; true when
 // the last folder was made by this call.  A name ending in a backslash

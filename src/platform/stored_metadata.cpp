@@ -14,8 +14,9 @@ int days_in_month(int year, int month) {
   return month == 2 && leap_year(year) ? 29 : DAYS[month - 1];
 }
 
-void set_times(int fd, uint32_t file_time) {
-  const std::optional<std::time_t> moment = dos_time_to_unix(file_time);
+void set_times(int fd, uint32_t file_time, DosTimes* dos_times) {
+  const std::optional<std::time_t> moment =
+      dos_times != nullptr ? (*dos_times)(file_time) : dos_time_to_unix(file_time);
   if (!moment) return;
   const struct timespec times[2] = {{*moment, 0}, {*moment, 0}};
   ::futimens(fd, times);
@@ -48,16 +49,23 @@ std::optional<std::time_t> dos_time_to_unix(uint32_t file_time) {
   return moment;
 }
 
-void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time) {
+std::optional<std::time_t> DosTimes::operator()(uint32_t file_time) {
+  Slot& slot = slots_[(file_time * 2654435761u) >> 26];
+  if (slot.file_time != file_time) slot = {file_time, dos_time_to_unix(file_time)};
+  return slot.moment;
+}
+
+void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time,
+                           DosTimes* times) {
   if (host_os == HOST_OS_UNIX) {
     ::fchmod(fd, static_cast<mode_t>(attributes & 0777));
   } else if (host_os == HOST_OS_MSDOS && (attributes & FAT_READ_ONLY)) {
     struct stat made {};
     if (::fstat(fd, &made) == 0) ::fchmod(fd, made.st_mode & 0777 & ~static_cast<mode_t>(0222));
   }
-  set_times(fd, file_time);
+  set_times(fd, file_time, times);
 }
 
-void restore_folder_time(int fd, uint32_t file_time) { set_times(fd, file_time); }
+void restore_folder_time(int fd, uint32_t file_time, DosTimes* times) { set_times(fd, file_time, times); }
 
 }  // namespace dezek

@@ -13,6 +13,7 @@
 // holds, and the messages of a run stay those of the content.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <ctime>
 #include <optional>
@@ -27,10 +28,30 @@ constexpr uint8_t HOST_OS_UNIX = 3;
 // hour 24, ...).
 std::optional<std::time_t> dos_time_to_unix(uint32_t file_time);
 
+// dos_time_to_unix for a whole run, each distinct time worked out once:
+// mktime reads the time zone again on every call (glibc looks at the zone
+// file each time), while the entries of an archive share few times.  The
+// zone is taken as it is at the first use of each time.
+class DosTimes {
+ public:
+  std::optional<std::time_t> operator()(uint32_t file_time);
+
+ private:
+  // An unused slot holds time 0, which is no date (month 0), and so
+  // already the right answer for it.
+  struct Slot {
+    uint32_t file_time = 0;
+    std::optional<std::time_t> moment;
+  };
+  std::array<Slot, 64> slots_{};
+};
+
 // Sets the permissions (as above) and then the times of the open file `fd`.
-void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time);
+// `times`, when given, turns the date into a moment.
+void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time,
+                           DosTimes* times = nullptr);
 
 // Sets the times of the open folder `fd`.
-void restore_folder_time(int fd, uint32_t file_time);
+void restore_folder_time(int fd, uint32_t file_time, DosTimes* times = nullptr);
 
 }  // namespace dezek

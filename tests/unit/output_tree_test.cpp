@@ -1,6 +1,7 @@
 #include "platform/output_tree.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -29,12 +30,12 @@ class OutputTreeTest : public testing::Test {
 
   // Creates `below` and writes `text` into it; false when it was refused.
   bool write(const std::string& below, const std::string& text, const CodePage* page = nullptr) {
-    std::FILE* file =
+    const int fd =
         create_output_file(tree_, below, page, [this](const std::string& p) { made_.push_back(p); });
-    if (file == nullptr) return false;
-    std::fputs(text.c_str(), file);
-    std::fclose(file);
-    return true;
+    if (fd < 0) return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    ::close(fd);
+    return written;
   }
   std::string read(const std::string& path) {
     std::ifstream in(dir_ + "/" + path);
@@ -129,6 +130,197 @@ TEST_F(OutputTreeTest, GuardedFilesAreNeverReplaced) {
   std::fclose(tree_.archive);
   tree_.archive = nullptr;
   EXPECT_EQ(read("out/vol.z00"), "volume");
+}
+
+// The descriptors this process has open.
+std::size_t open_descriptors() {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& entry : fs::directory_iterator("/proc/self/fd")) ++count;
+  return count;
+}
+
+// A folder path of `depth` components, "dN\dN\..." in archive form and
+// "dN/dN/..." on disk.
+std::pair<std::string, std::string> deep_path(std::size_t depth, const char* name) {
+  std::string stored, host;
+  for (std::size_t i = 0; i < depth; ++i) {
+    stored += std::string(name) + "\\";
+    host += std::string(name) + "/";
+  }
+  return {stored, host};
+}
+
+// The folders kept open along the path of the last file serve the next
+// file from its deepest open ancestor: down, to a sibling, up, to the root
+// and back, and past the depth kept open.  Every file must land where its
+// name says, every folder be made (and reported) exactly once, and no
+// descriptor be left over beyond those the tree holds.
+TEST_F(OutputTreeTest, OpenFoldersFollowThePathUpAndDown) {
+  const std::size_t past = OPEN_FOLDER_DEPTH + 5;
+  const auto [deep, deep_host] = deep_path(past, "d");
+  const auto [deeper, deeper_host] = deep_path(3, "e");
+  const struct {
+    std::string below;
+    std::string path;
+    std::vector<std::string> made;  // below "out", in the order made
+  } cases[] = {
+      {"a\\b\\c\\f1", "a/b/c/f1", {"", "a", "a\\b", "a\\b\\c"}},
+      {"a\\b\\c\\f2", "a/b/c/f2", {}},
+      {"a\\b\\d\\f3", "a/b/d/f3", {"a\\b\\d"}},
+      {"a\\f4", "a/f4", {}},
+      {"a\\b\\c\\x\\f5", "a/b/c/x/f5", {"a\\b\\c\\x"}},
+      {"f6", "f6", {}},
+      {"a\\b\\c\\f7", "a/b/c/f7", {}},
+      {"a\\bb\\f8", "a/bb/f8", {"a\\bb"}},
+      {"a\\b\\f9", "a/b/f9", {}},
+      {"g\\b\\c\\f10", "g/b/c/f10", {"g", "g\\b", "g\\b\\c"}},
+      {"a\\b\\c\\f11", "a/b/c/f11", {}},
+      {deep + "f12", deep_host + "f12", {}},  // the made folders are counted below
+      {deep + "f13", deep_host + "f13", {}},
+      {deep + deeper + "f14", deep_host + deeper_host + "f14", {}},
+      {deep + "e\\f15", deep_host + "e/f15", {}},
+      {deep + "y\\f16", deep_host + "y/f16", {}},
+      {"d\\d\\f17", "d/d/f17", {}},
+      {deep + "y\\f18", deep_host + "y/f18", {}},
+      {deep + "yy\\f19", deep_host + "yy/f19", {}},
+      {"a\\b\\d\\f20", "a/b/d/f20", {}},
+  };
+  const std::size_t before = open_descriptors();
+  const std::string root = dir_ + "\\out";
+  std::vector<std::string> all_made;
+  for (const auto& c : cases) {
+    made_.clear();
+    ASSERT_TRUE(write(c.below, c.below)) << c.below;
+    EXPECT_EQ(read("out/" + c.path), c.below) << c.below;
+    // The tree holds the destination and at most one folder per level, and
+    // one past the depth kept open.
+    EXPECT_LE(open_descriptors(), before + 1 + OPEN_FOLDER_DEPTH + 1) << c.below;
+    if (c.below.starts_with("d\\")) {
+      all_made.insert(all_made.end(), made_.begin(), made_.end());
+      continue;
+    }
+    std::vector<std::string> expected;
+    for (const std::string& m : c.made) expected.push_back(m.empty() ? root : root + "\\" + m);
+    EXPECT_EQ(made_, expected) << c.below;
+  }
+  // Past the depth kept open, every folder is still made once, in order.
+  std::vector<std::string> expected;
+  std::string path = root;
+  for (std::size_t i = 0; i < past; ++i) expected.push_back(path += "\\d");
+  for (const char* last : {"\\e", "\\e", "\\e"}) expected.push_back(path += last);
+  path = expected[past - 1];
+  expected.push_back(path + "\\y");
+  expected.push_back(path + "\\yy");
+  EXPECT_EQ(all_made, expected);
+}
+
+// A process allowed few descriptors still extracts deep trees: the folders
+// kept open leave it the descriptors its files need.
+TEST_F(OutputTreeTest, FewDescriptorsKeepFewFoldersOpen) {
+  struct rlimit saved {};
+  ASSERT_EQ(getrlimit(RLIMIT_NOFILE, &saved), 0);
+  struct Restore {
+    rlimit limit;
+    ~Restore() { setrlimit(RLIMIT_NOFILE, &limit); }
+  } restore{saved};
+  struct rlimit few = saved;
+  few.rlim_cur = open_descriptors() + 12;
+  ASSERT_LE(few.rlim_cur, saved.rlim_cur);
+  ASSERT_EQ(setrlimit(RLIMIT_NOFILE, &few), 0);
+
+  const auto [deep, deep_host] = deep_path(40, "d");
+  const std::string cases[] = {deep + "a\\f", deep + "b\\f", "d\\d\\c\\f", deep + "a\\g", "d\\e\\f"};
+  for (const std::string& below : cases) EXPECT_TRUE(write(below, below)) << below;
+  EXPECT_EQ(read("out/" + deep_host + "b/f"), deep + "b\\f");
+}
+
+// A folder kept open may be replaced by a symlink between two files of the
+// run: the folder itself, an ancestor the next file is reached through, or
+// the child of a folder this run has made.  Whether the replaced folder was
+// moved away or removed, nothing may ever be made where the link leads.
+TEST_F(OutputTreeTest, FolderReplacedByASymlinkIsNeverFollowed) {
+  const struct {
+    const char* first;     // written before the swap
+    const char* replaced;  // the folder swapped, below "out"
+    bool moved;            // moved aside (else removed with its content)
+    const char* second;    // written after the swap
+  } cases[] = {
+      {"k\\l\\m\\f", "k/l/m", true, "k\\l\\m\\g"}, {"k\\l\\m\\f", "k/l/m", false, "k\\l\\m\\g"},
+      {"k\\l\\m\\f", "k/l", true, "k\\l\\n\\g"},   {"k\\l\\m\\f", "k/l", false, "k\\l\\n\\g"},
+      {"k\\l\\m\\f", "k", true, "k\\p\\g"},        {"k\\l\\m\\f", "k", false, "k\\p\\g"},
+      {"k\\l\\m\\f", "k/l", false, "k\\q\\f"},     {"k\\l\\m\\f", "k/l/n", false, "k\\l\\n\\g"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/elsewhere");
+    OutputTree tree;
+    tree.root = tree_.root;
+    const auto quiet = [](const std::string&) {};
+    int fd = create_output_file(tree, c.first, nullptr, quiet);
+    ASSERT_GE(fd, 0) << c.first;
+    ::close(fd);
+    const std::string replaced = dir_ + "/out/" + c.replaced;
+    if (fs::exists(replaced)) {
+      if (c.moved)
+        fs::rename(replaced, dir_ + "/moved");
+      else
+        fs::remove_all(replaced);
+    }
+    fs::create_directory_symlink(dir_ + "/elsewhere", replaced);
+
+    fd = create_output_file(tree, c.second, nullptr, quiet);
+    if (fd >= 0) ::close(fd);
+    EXPECT_TRUE(fs::is_empty(dir_ + "/elsewhere")) << c.replaced << " then " << c.second;
+    EXPECT_TRUE(fs::is_symlink(replaced)) << c.replaced;
+  }
+}
+
+// Switching code pages drops the folders kept open, down to the first
+// level: the same stored bytes name other folders on disk.
+TEST_F(OutputTreeTest, OpenFoldersBelongToTheirCodePage) {
+  const std::optional<CodePage> dos = load_code_page("437");
+  ASSERT_TRUE(dos);
+  const struct {
+    const char* below;
+    bool dos;
+    const char* path;
+  } cases[] = {
+      {"\x82\\\x82\\a", true, "\xc3\xa9/\xc3\xa9/a"},
+      {"\x82\\\x82\\b", false, "\x82/\x82/b"},
+      {"\x82\\\x82\\c", true, "\xc3\xa9/\xc3\xa9/c"},
+      {"\x82\\d", false, "\x82/d"},
+      {"\x82\\\x82\\\x82\\e", true, "\xc3\xa9/\xc3\xa9/\xc3\xa9/e"},
+      {"\x82\\\x82\\\x82\\f", false, "\x82/\x82/\x82/f"},
+  };
+  for (const auto& c : cases) {
+    ASSERT_TRUE(write(c.below, c.below, c.dos ? &*dos : nullptr)) << c.path;
+    EXPECT_EQ(read(std::string("out/") + c.path), c.below) << c.path;
+  }
+  std::size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(dir_ + "/out")) ++entries;
+  EXPECT_EQ(entries, 12u);  // two trees of three folders, six files
+
+  // The folders whose times are set at the end are found the same way.
+  const struct {
+    const char* below;
+    bool dos;
+    const char* path;
+  } folders[] = {
+      {"\x82\\\x82", true, "\xc3\xa9/\xc3\xa9"},
+      {"\x82\\\x82", false, "\x82/\x82"},
+      {"\x82", true, "\xc3\xa9"},
+      {"\x82\\\x82\\\x82", false, "\x82/\x82/\x82"},
+      {"\x82\\\x82\\\x82", true, "\xc3\xa9/\xc3\xa9/\xc3\xa9"},
+  };
+  for (const auto& f : folders) {
+    const int fd = open_output_folder(tree_, f.below, f.dos ? &*dos : nullptr);
+    ASSERT_GE(fd, 0) << f.path;
+    struct stat opened {
+    }, named{};
+    ASSERT_EQ(fstat(fd, &opened), 0);
+    ASSERT_EQ(stat((dir_ + "/out/" + f.path).c_str(), &named), 0);
+    EXPECT_EQ(opened.st_ino, named.st_ino) << f.path;
+  }
 }
 
 TEST_F(OutputTreeTest, FoldersEndingInABackslashMakeTheirFolders) {

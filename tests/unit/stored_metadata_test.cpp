@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <string>
+#include <vector>
 
 namespace dezek {
 namespace {
@@ -45,6 +46,27 @@ TEST_F(StoredMetadataInUtc, DosTimeIsLocalTimeWithItsSeconds) {
   setenv("TZ", "JST-9", 1);
   tzset();
   EXPECT_EQ(dos_time_to_unix(dos_time(2001, 2, 3, 4, 5, 6)), 981173106 - 9 * 3600);
+}
+
+// The run's cache of converted times answers as the conversion itself,
+// whatever the order of the lookups and however many times share a slot;
+// dates that are none (0 among them, which an unused slot also holds) stay
+// refused.
+TEST_F(StoredMetadataInUtc, RememberedTimesAreTheConvertedOnes) {
+  std::vector<uint32_t> times = {0, dos_time(2023, 2, 29, 0, 0, 0), dos_time(2023, 1, 1, 24, 0, 0)};
+  for (int day = 1; day <= 28; ++day) {
+    for (const int hour : {0, 13, 23}) {
+      times.push_back(dos_time(1980 + day, 1 + day % 12, day, hour, day, 2 * day));
+      times.push_back(dos_time(2020, 13, day, hour, 0, 0));  // month 13: no date
+    }
+  }
+  DosTimes cache;
+  for (int pass = 0; pass < 3; ++pass) {
+    for (std::size_t i = 0; i < times.size(); ++i) {
+      const uint32_t t = times[pass == 1 ? times.size() - 1 - i : i];
+      EXPECT_EQ(cache(t), dos_time_to_unix(t)) << std::hex << t << " pass " << pass;
+    }
+  }
 }
 
 TEST(StoredMetadata, DatesThatAreNoneAreRefused) {
