@@ -7,9 +7,10 @@
 // in_pos shifted below the bits already there and counts only the whole
 // bytes that fitted.  The bits below bit_count are the stream's next bits
 // too, so ORing the same bytes in again on the next fill changes nothing.
-// Each token decoder fills once on entry (next_token_kind once more for the
-// flag bits), and no token reads more than 47 bits, so a peek or skip never
-// checks for an empty buffer.
+// next_token_kind fills before the flag bits (at most 12 bits: one bit, a
+// flag byte code, another bit) and each token decoder on entry (at most 36
+// bits after that, a far short match), so a peek or skip never checks for
+// an empty buffer.
 //
 // The stream position is in_pos * 8 - bit_count bits.  The decoding loop
 // refills the InputBuffer before a token once that position reaches byte

@@ -22,16 +22,20 @@
  *
  *   - Every code is one table access.  The prefix width of each set (8, 10
  *     or 12 bits) covers its longest code, so the next 16 input bits shifted
- *     right index a byte table that gives the symbol, and a per-symbol length
- *     array says how far to advance.  There are no second-level tables, no
- *     bit-by-bit tree walks and no code-length checks.
+ *     right index a table of 16-bit entries that give the symbol and its
+ *     code length together (code_sets.h).  There are no second-level
+ *     tables, no bit-by-bit tree walks and no code-length checks, and the
+ *     length is not a second, dependent load.
  *
- *   - There is no bit buffer to refill.  A peek assembles three input bytes
- *     and shifts away the bits already used; consuming bits only moves the
- *     byte/bit cursor.  The loop refills the InputBuffer before a token once
- *     12 or fewer bytes are left, and no token takes more than 46 bits
- *     (flag byte code included), so nothing inside a token checks for the
- *     end of the input.
+ *   - The bits come from a 64-bit bit buffer, topped up without a branch by
+ *     one unaligned eight-byte load before the flag bits and again at the
+ *     start of each token decoder (bit_input.h).  Neither part of a token
+ *     takes more than the 56 bits a fill leaves, so nothing inside a token
+ *     checks how many bits are left.
+ *
+ *   - The loop compares only two counters per token (bit position and bytes
+ *     still due) against the nearest point where something is due: the end
+ *     of the file, an overrun, an InputBuffer refill or a window flush.
  *
  *   - The window is the output buffer.  Bytes are decoded straight into it
  *     and handed to the write callback only when fewer than 272 positions
@@ -44,10 +48,11 @@
  *     third of the decoding time), so the whole loop compiles into one
  *     function with no call per token; only refill, flush and the rare
  *     renormalisation of a rank list are out of line.  The loop runs on a
- *     private copy of the Decoder that no pointer can reach, so the input
- *     cursor and window position can stay in registers even though every
- *     decoded byte is stored through a byte pointer (which may alias
- *     anything the compiler cannot rule out).
+ *     private copy of the Decoder that no pointer can reach, and the
+ *     window and the adaptive state come in as restrict pointers, so the
+ *     cursor stays in registers and the state is not read again after every
+ *     decoded byte, although each is stored through a byte pointer (which
+ *     may alias anything the compiler cannot rule out).
  *
  *   - Adapting is cheap.  A rank list keeps, for each weight, the first
  *     rank holding it, so promoting a value is one swap of two 16-bit
@@ -56,8 +61,15 @@
  *
  *   - Match copies that wrap neither source nor target and whose ends lie
  *     at least 8 bytes apart go in 8-byte chunks, which see exactly the
- *     bytes a byte-by-byte copy would; only close overlaps (runs) and copies
- *     across the wrap point go byte by byte.
+ *     bytes a byte-by-byte copy would.  The last chunk may run past the
+ *     match; the 8 bytes there are saved before and put back after, which
+ *     is cheaper than a byte tail.  Runs of one byte are stored 8 at a time
+ *     the same way; only other close overlaps and copies across the wrap
+ *     point go byte by byte.
+ *
+ *   - CRC-32 is libdeflate's, which folds with carry-less multiplication;
+ *     a fresh start clears only the part of the window earlier files wrote,
+ *     so a tree of small files does not pay 64 KiB of clearing for each.
  *
  * Damaged input: every bit pattern decodes to something, and past the end
  * of the packed data the InputBuffer keeps replaying stale bytes, some of
