@@ -36,7 +36,10 @@ inline unsigned code_bits(uint16_t word) { return (word >> 4) >> (12 - (word & 1
 inline unsigned code_length(uint16_t word) { return word & 15; }
 
 // The lookup tables and code-length arrays of all twelve sets, laid out in
-// the set order above: 22853 bytes in all.
+// the set order above: 22853 bytes in all, a region of the work area that
+// the extraction run fills before its first file.  The decoding loop reads
+// the combined entry tables below instead; these stay the byte-per-symbol
+// description of the codes that those are checked against.
 struct DecodeTables {
   uint8_t s_lookup[4][256];
   uint8_t u8_lookup[256];

@@ -18,7 +18,7 @@
 namespace dezek {
 
 struct Decoder {
-  // Regions of the work area and the tables, recorded once per call.
+  // Regions of the work area, recorded once per call.
   uint8_t* window = nullptr;
   DecoderState* state = nullptr;
   uint8_t* input = nullptr;
@@ -50,8 +50,8 @@ struct Decoder {
   int64_t dest_remaining = 0;
 };
 
-// Records the regions of `area` (whose tables must be built) and the
-// callbacks; the callbacks must outlive the decoder's use.
+// Records the regions of `area` and the callbacks; the callbacks must
+// outlive the decoder's use.
 void attach_decoder(Decoder& d, WorkArea& area, const ReadCallback& read, const WriteCallback& write);
 
 // Start of a file: a fresh start (adaptive state reset, window zeroed as far
