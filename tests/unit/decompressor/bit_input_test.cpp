@@ -53,8 +53,10 @@ TEST_F(BitInputTest, ReadsAcrossFillsFollowTheStream) {
     const unsigned n = 1 + step * 7 % 16;
     if (step % 3 == 0) fill_bits(d_);
     unsigned expected = 0;
-    for (unsigned i = 0; i < n; ++i)
-      expected = expected * 2 + ((bytes[(at + i) / 8] >> (7 - (at + i) % 8)) & 1u);
+    for (unsigned i = 0; i < n; ++i) {
+      const unsigned byte = bytes[(at + i) / 8];
+      expected = expected * 2 + ((byte >> (7 - (at + i) % 8)) & 1u);
+    }
     ASSERT_EQ(read_bits(d_, n), expected) << "at bit " << at;
     at += n;
     ASSERT_EQ(bits_consumed(), at);
