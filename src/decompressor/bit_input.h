@@ -7,10 +7,11 @@
 // in_pos shifted below the bits already there and counts only the whole
 // bytes that fitted.  The bits below bit_count are the stream's next bits
 // too, so ORing the same bytes in again on the next fill changes nothing.
-// next_token_kind fills before the flag bits (at most 12 bits: one bit, a
-// flag byte code, another bit) and each token decoder on entry (at most 36
-// bits after that, a far short match), so a peek or skip never checks for
-// an empty buffer.
+// next_token_kind fills once per token, before the flag bits, and a whole
+// token takes at most 48 bits (12 of flags: one bit, a flag byte code,
+// another bit; then at most 36, a far short match), so a peek or skip never
+// checks for an empty buffer.  The token decoders rely on that fill; tests
+// that call them alone fill when they load their bits.
 //
 // The stream position is in_pos * 8 - bit_count bits.  The decoding loop
 // refills the InputBuffer before a token once that position reaches byte

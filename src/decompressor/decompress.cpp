@@ -28,10 +28,9 @@
  *     length is not a second, dependent load.
  *
  *   - The bits come from a 64-bit bit buffer, topped up without a branch by
- *     one unaligned eight-byte load before the flag bits and again at the
- *     start of each token decoder (bit_input.h).  Neither part of a token
- *     takes more than the 56 bits a fill leaves, so nothing inside a token
- *     checks how many bits are left.
+ *     one unaligned eight-byte load per token, before its flag bits
+ *     (bit_input.h).  No token takes more than 48 bits, fewer than the 56 a
+ *     fill leaves, so nothing inside a token checks how many bits are left.
  *
  *   - The loop compares only two counters per token (bit position and bytes
  *     still due) against the nearest point where something is due: the end

@@ -39,8 +39,8 @@ enum class TokenKind { LITERAL, SHORT_MATCH, LONG_MATCH };
 // literal mode no flag bit is taken.
 [[gnu::always_inline]] inline TokenKind next_token_kind(Decoder& d) {
   const DecoderState& state = *d.state;
-  if (state.literal_mode != 0) return TokenKind::LITERAL;
   fill_bits(d);
+  if (state.literal_mode != 0) return TokenKind::LITERAL;
   const bool long_favoured = state.long_match_weight > state.literal_weight;
   if (take_flag_bit(d) != 0) return long_favoured ? TokenKind::LONG_MATCH : TokenKind::LITERAL;
   if (take_flag_bit(d) != 0) return long_favoured ? TokenKind::LITERAL : TokenKind::LONG_MATCH;

@@ -45,7 +45,6 @@ inline CodeSet literal_code_set(uint16_t literal_rank_avg) {
 
 [[gnu::always_inline]] inline void decode_literal(Decoder& d) {
   DecoderState& state = *d.state;
-  fill_bits(d);
   const CodeSet set = literal_code_set(state.literal_rank_avg);
   const uint16_t peeked = peek_bits(d);
   const uint16_t entry = code_entries(set)[peeked >> (16 - prefix_width(set))];

@@ -33,7 +33,6 @@ constexpr uint16_t LONG_MATCH_BIAS_FAR = 176;
 
 [[gnu::always_inline]] inline void decode_long_match(Decoder& d) {
   DecoderState& state = *d.state;
-  fill_bits(d);
   state.long_match_weight = static_cast<uint16_t>(state.long_match_weight + 16);
   if (state.long_match_weight >= 256) {
     state.long_match_weight = 144;

@@ -34,7 +34,6 @@ constexpr uint16_t SHORT_LENGTH_SWITCH = 37;
 
 [[gnu::always_inline]] inline void decode_short_match(Decoder& d) {
   DecoderState& state = *d.state;
-  fill_bits(d);
   state.literal_run_count = 0;
 
   if (d.short_repeat_state == 2) {
