@@ -59,12 +59,12 @@
  *     a shift and a subtract.
  *
  *   - Match copies that wrap neither source nor target and whose ends lie
- *     at least 8 bytes apart go in 8-byte chunks, which see exactly the
- *     bytes a byte-by-byte copy would.  The last chunk may run past the
- *     match; the 8 bytes there are saved before and put back after, which
- *     is cheaper than a byte tail.  Runs of one byte are stored 8 at a time
- *     the same way; only other close overlaps and copies across the wrap
- *     point go byte by byte.
+ *     at least 16 (or 8) bytes apart go in 16-byte (or 8-byte) chunks,
+ *     which see exactly the bytes a byte-by-byte copy would.  The last
+ *     chunk may run past the match; the bytes there are saved before and
+ *     put back after, which is cheaper than a byte tail.  Runs of one byte
+ *     are stored 8 at a time the same way; only other close overlaps and
+ *     copies across the wrap point go byte by byte.
  *
  *   - CRC-32 is libdeflate's, which folds with carry-less multiplication;
  *     a fresh start clears only the part of the window earlier files wrote,

@@ -35,6 +35,16 @@ constexpr unsigned FLUSH_MARGIN = 272;
 
   if (distance == 0) return;  // every byte copied onto itself, wrapping or not
 
+  if (distance >= 16 && distance <= WINDOW_SIZE - 16 && dst + length + 16 <= WINDOW_SIZE &&
+      src + length + 16 <= WINDOW_SIZE) {
+    // As below, in 16-byte chunks where the ends are 16 bytes apart: half
+    // the moves for the long matches of text.
+    uint8_t beyond[16];
+    std::memcpy(beyond, window + dst + length, 16);
+    for (unsigned i = 0; i < length; i += 16) std::memcpy(window + dst + i, window + src + i, 16);
+    std::memcpy(window + dst + length, beyond, 16);
+    return;
+  }
   if (distance >= 8 && distance <= WINDOW_SIZE - 8 && dst + length + 8 <= WINDOW_SIZE &&
       src + length + 8 <= WINDOW_SIZE) {
     // Neither range wraps and source and target are at least 8 bytes apart

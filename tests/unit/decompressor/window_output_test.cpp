@@ -85,10 +85,10 @@ TEST_F(WindowOutputTest, EveryCopyEqualsTheByteByByteCopy) {
   std::mt19937 random(7);
   std::vector<uint8_t> start(WINDOW_SIZE);
   for (uint8_t& byte : start) byte = static_cast<uint8_t>(random());
-  const unsigned positions[] = {0, 1, 300, 32768, 65262, 65270, 65400, 65530, 65535};
-  const unsigned distances[] = {0,   1,   2,   3,   7,     8,     9,     15,    16,
-                                100, 265, 266, 300, 32768, 65270, 65528, 65529, 65535};
-  const unsigned lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 16, 17, 100, 266};
+  const unsigned positions[] = {0, 1, 300, 32768, 65254, 65262, 65270, 65400, 65530, 65535};
+  const unsigned distances[] = {0,   1,   2,   3,     7,     8,     9,     15,    16,    100,
+                                265, 266, 300, 32768, 65270, 65520, 65521, 65528, 65529, 65535};
+  const unsigned lengths[] = {0, 1, 2, 3, 4, 7, 8, 9, 10, 15, 16, 17, 31, 100, 266};
   std::vector<uint8_t> expected(WINDOW_SIZE);
   for (const unsigned pos : positions) {
     for (const unsigned distance : distances) {
