@@ -25,6 +25,29 @@ constexpr unsigned FLUSH_MARGIN = 272;
   d.dest_remaining -= 1;
 }
 
+// The fast form of a match copy, in chunks of N bytes, taken when neither
+// range wraps and source and target are at least N bytes apart (either way
+// round): then the chunks see exactly the bytes that a byte loop would.  A
+// chunk never reads what the same chunk writes; a source behind the target
+// reads only bytes already final, and one ahead of it (across the wrap
+// point) only bytes not yet written.  The last chunk runs up to N - 1 bytes
+// past the match.  Those positions still hold bytes from 64 KiB back, which
+// a later match may yet copy, so they are saved first and put back after:
+// two moves instead of a byte loop of unpredictable steps.  Returns false,
+// copying nothing, when the copy does not qualify.
+template <unsigned N>
+[[gnu::always_inline]] inline bool copy_in_chunks(uint8_t* window, unsigned dst, unsigned src,
+                                                  unsigned distance, unsigned length) {
+  if (distance < N || distance > WINDOW_SIZE - N || dst + length + N > WINDOW_SIZE ||
+      src + length + N > WINDOW_SIZE)
+    return false;
+  uint8_t beyond[N];
+  std::memcpy(beyond, window + dst + length, N);
+  for (unsigned i = 0; i < length; i += N) std::memcpy(window + dst + i, window + src + i, N);
+  std::memcpy(window + dst + length, beyond, N);
+  return true;
+}
+
 // Writes `length` bytes copied from `distance` bytes back.
 [[gnu::always_inline]] inline void copy_match(Decoder& d, uint16_t distance, uint16_t length) {
   d.dest_remaining -= length;
@@ -35,33 +58,8 @@ constexpr unsigned FLUSH_MARGIN = 272;
 
   if (distance == 0) return;  // every byte copied onto itself, wrapping or not
 
-  if (distance >= 16 && distance <= WINDOW_SIZE - 16 && dst + length + 16 <= WINDOW_SIZE &&
-      src + length + 16 <= WINDOW_SIZE) {
-    // As below, in 16-byte chunks where the ends are 16 bytes apart: half
-    // the moves for the long matches of text.
-    uint8_t beyond[16];
-    std::memcpy(beyond, window + dst + length, 16);
-    for (unsigned i = 0; i < length; i += 16) std::memcpy(window + dst + i, window + src + i, 16);
-    std::memcpy(window + dst + length, beyond, 16);
-    return;
-  }
-  if (distance >= 8 && distance <= WINDOW_SIZE - 8 && dst + length + 8 <= WINDOW_SIZE &&
-      src + length + 8 <= WINDOW_SIZE) {
-    // Neither range wraps and source and target are at least 8 bytes apart
-    // (either way round), so 8-byte chunks see exactly the bytes that the
-    // byte loop would: a chunk never reads what the same chunk writes; a
-    // source behind the target reads only bytes already final, and one
-    // ahead of it (across the wrap point) only bytes not yet written.
-    // The last chunk runs up to 7 bytes past the match.  Those positions
-    // still hold bytes from 64 KiB back, which a later match may yet copy,
-    // so their 8 bytes are saved first and put back after: two moves
-    // instead of a byte loop of up to 7 unpredictable steps.
-    uint64_t beyond;
-    std::memcpy(&beyond, window + dst + length, 8);
-    for (unsigned i = 0; i < length; i += 8) std::memcpy(window + dst + i, window + src + i, 8);
-    std::memcpy(window + dst + length, &beyond, 8);
-    return;
-  }
+  if (copy_in_chunks<16>(window, dst, src, distance, length)) return;  // half the moves for long matches
+  if (copy_in_chunks<8>(window, dst, src, distance, length)) return;
   if (distance == 1 && dst + length + 8 <= WINDOW_SIZE) {
     // A run of one byte, common in binary data: the byte broadcast to 8,
     // stored in chunks, with the same save and restore past the end.

@@ -280,11 +280,12 @@ TEST_F(OutputTreeTest, FolderReplacedByASymlinkIsNeverFollowed) {
 TEST_F(OutputTreeTest, OpenFoldersBelongToTheirCodePage) {
   const std::optional<CodePage> dos = load_code_page("437");
   ASSERT_TRUE(dos);
-  const struct {
+  struct Name {
     const char* below;
     bool dos;
-    const char* path;
-  } cases[] = {
+    const char* path;  // on disk, below out/
+  };
+  const Name cases[] = {
       {"\x82\\\x82\\a", true, "\xc3\xa9/\xc3\xa9/a"},
       {"\x82\\\x82\\b", false, "\x82/\x82/b"},
       {"\x82\\\x82\\c", true, "\xc3\xa9/\xc3\xa9/c"},
@@ -301,11 +302,7 @@ TEST_F(OutputTreeTest, OpenFoldersBelongToTheirCodePage) {
   EXPECT_EQ(entries, 12u);  // two trees of three folders, six files
 
   // The folders whose times are set at the end are found the same way.
-  const struct {
-    const char* below;
-    bool dos;
-    const char* path;
-  } folders[] = {
+  const Name folders[] = {
       {"\x82\\\x82", true, "\xc3\xa9/\xc3\xa9"},
       {"\x82\\\x82", false, "\x82/\x82"},
       {"\x82", true, "\xc3\xa9"},

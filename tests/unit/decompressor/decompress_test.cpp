@@ -86,6 +86,20 @@ std::vector<uint8_t> x_run(unsigned ten_byte_tokens, bool first_a_five = false) 
   return b.finish();
 }
 
+// The literal `byte` of a fresh start, then a match of 10 at distance 1
+// and `repeats` repeats of it: 11 + 10 * repeats bytes of `byte`.
+void add_run(StreamBuilder& b, uint8_t byte, int repeats) {
+  b.flags("1");
+  b.code(H3, byte);
+  b.flags("00");
+  b.code(S0, 8);
+  b.code(H4, 0);
+  for (int i = 0; i < repeats; ++i) {
+    b.flags("00");
+    b.bits(i < 2 ? code_string(S0, 9) : "1");
+  }
+}
+
 TEST_F(DecompressTest, EmptyFileCallsNothingButStillResets) {
   std::memset(area_.state, 0x5C, sizeof(DecoderState));
   std::memset(area_.window, 0x5C, WINDOW_SIZE);
@@ -202,15 +216,7 @@ TEST_F(DecompressTest, OutputEndingAtPositionZeroEndsWithAnEmptyWrite) {
 
 TEST_F(DecompressTest, ContinuationCarriesStateAndWindow) {
   StreamBuilder first;
-  first.flags("1");
-  first.code(H3, 'x');
-  first.flags("00");
-  first.code(S0, 8);
-  first.code(H4, 0);
-  for (int i = 0; i < 99; ++i) {
-    first.flags("00");
-    first.bits(i < 2 ? code_string(S0, 9) : "1");
-  }
+  add_run(first, 'x', 99);
   ASSERT_EQ(run(first.finish(), 1001), DECODE_OK);
   ASSERT_EQ(area_.state->flushed_pos, 1001);
 
@@ -250,17 +256,8 @@ TEST_F(DecompressTest, ContinuationKeepsTheLiteralRanks) {
 // bytes of a file before, whether it stayed short or wrapped the window.
 TEST_F(DecompressTest, FreshStartReadsZerosWhereEarlierFilesWrote) {
   for (const int repeats : {0, 7000}) {
-    // 'Q', then a match of 10 at distance 1 and that match repeated.
     StreamBuilder first;
-    first.flags("1");
-    first.code(H3, 'Q');
-    first.flags("00");
-    first.code(S0, 8);
-    first.code(H4, 0);
-    for (int i = 0; i < repeats; ++i) {
-      first.flags("00");
-      first.bits(i < 2 ? code_string(S0, 9) : "1");
-    }
+    add_run(first, 'Q', repeats);
     const auto first_size = static_cast<uint32_t>(11 + 10 * repeats);
     ASSERT_EQ(run(first.finish(), first_size), DECODE_OK);
     ASSERT_EQ(output_, std::string(first_size, 'Q'));
