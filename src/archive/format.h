@@ -24,6 +24,10 @@ constexpr uint16_t FILE_FLAG_TO_NEXT = 0x02;
 constexpr uint16_t FILE_FLAG_ENCRYPTED = 0x04;
 constexpr uint16_t BLOCK_FLAG_DATA_SIZE = 0x8000;
 
+// The systems an entry's attributes come from.
+constexpr uint8_t HOST_OS_MSDOS = 0;
+constexpr uint8_t HOST_OS_UNIX = 3;
+
 // FAT attribute bits, meaningful when host_os is 0.
 constexpr uint32_t ATTR_READ_ONLY = 0x01;
 constexpr uint32_t ATTR_HIDDEN = 0x02;

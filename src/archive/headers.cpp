@@ -5,9 +5,8 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "driver/failure.h"
+#include "archive/failure.h"
 #include "platform/files.h"
-#include "platform/terminal_text.h"
 
 namespace dezek {
 namespace {
@@ -15,12 +14,12 @@ namespace {
 // A read that fails (as opposed to ending early) ends the program.
 long read_or_fail(std::FILE* file, void* buffer, std::size_t count) {
   const long got = read_bytes(file, buffer, count);
-  if (got < 0) fail(FailKind::read_error, EXIT_FATAL);
+  if (got < 0) fail(Failure::read_error);
   return got;
 }
 
 void seek_or_fail(std::FILE* file, int64_t position) {
-  if (!seek_to(file, position)) fail(FailKind::read_error, EXIT_FATAL);
+  if (!seek_to(file, position)) fail(Failure::read_error);
 }
 
 }  // namespace
@@ -32,16 +31,26 @@ uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_
   return static_cast<uint16_t>(~crc & 0xFFFF);
 }
 
+bool is_folder(const FileHeader& file) {
+  return file.host_os == HOST_OS_MSDOS && (file.attributes & ATTR_DIRECTORY) != 0;
+}
+
+FileMode file_mode(const FileHeader& file) {
+  if (file.host_os == HOST_OS_UNIX) return {FileMode::Kind::stored, file.attributes};
+  if (file.host_os == HOST_OS_MSDOS && (file.attributes & ATTR_READ_ONLY)) return {FileMode::Kind::read_only, 0};
+  return {};
+}
+
 std::string convert_name(const std::string& stored, uint8_t host_os) {
   std::string name = stored.substr(0, stored.find('\0'));
   for (char& c : name) {
     if (c == '/') c = '\\';
-    if (host_os == 0 && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (host_os == HOST_OS_MSDOS && c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   }
   return name;
 }
 
-int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
+int read_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events) {
   cursor.solid = false;
   uint8_t marker[MARKER_SIZE];
   if (read_or_fail(cursor.archive_file, marker, sizeof marker) < static_cast<long>(sizeof marker)) return 0;
@@ -54,9 +63,8 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
   main.flags = load_le16(header + 3);
   main.header_size = load_le16(header + 5);
 
-  if (header_check(header + 2, sizeof header - 2, nullptr, 0) != main.header_crc) {
-    std::printf("\n Archive header broken");
-  }
+  if (header_check(header + 2, sizeof header - 2, nullptr, 0) != main.header_crc && events != nullptr)
+    events->main_header_broken();
   cursor.solid = (main.flags & MAIN_FLAG_SOLID) != 0;
   // The first block follows the whole main header, however long it says
   // it is; its bytes beyond the 13 read are not interpreted.
@@ -64,15 +72,11 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main) {
   return 1;
 }
 
-int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::string& archive_name) {
-  if (read_main_header(cursor, main) == 0) {
-    std::printf("\nBad archive %s", terminal_safe(archive_name).c_str());
-    fail(FailKind::silent, EXIT_FATAL);
-  }
-  return 1;
+void require_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events) {
+  if (read_main_header(cursor, main, events) == 0) fail(Failure::bad_archive);
 }
 
-long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
+long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, ArchiveEvents* events) {
   for (;;) {
     std::string previous_name = std::move(file.name);
     file = FileHeader{};
@@ -100,7 +104,7 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
     file.attributes = load_le32(buffer + 28);
 
     if (n < static_cast<long>(BLOCK_HEADER_MIN_SIZE) || file.header_size < BLOCK_HEADER_MIN_SIZE) {
-      fail(FailKind::broken_archive, EXIT_FATAL);
+      fail(Failure::broken_archive);
     }
 
     // Every block moves the walk on by at least seven bytes, so a walk over
@@ -128,10 +132,11 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type) {
     if (!stored.empty()) read_or_fail(cursor.archive_file, stored.data(), stored.size());
     const std::string stored_name(stored.begin(), stored.end());
 
-    // Printed, like the name everywhere else, up to its first NUL byte.
-    if (overruns ||
-        header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) {
-      std::printf("\n %s: file header broken\n", terminal_safe(stored_name.c_str()).c_str());
+    // Reported, like the name everywhere else, up to its first NUL byte.
+    if ((overruns ||
+         header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) &&
+        events != nullptr) {
+      events->file_header_broken(stored_name.substr(0, stored_name.find('\0')));
     }
     file.name = convert_name(stored_name, file.host_os);
     return n + file.name_size;

@@ -4,13 +4,16 @@
 // The reader owns no file: the caller opens cursor.archive_file, calls
 // require_main_header, then read_file_header repeatedly, each time seeking
 // either to next_header_pos (to pass over the data) or to the start of the
-// packed data (to read it).  A header whose check fails is reported and then
-// used as read.
+// packed data (to read it).  A header whose check fails is reported to the
+// events, when there are any, and then used as read.
 #pragma once
 
 #include <cstdint>
 #include <cstdio>
 #include <string>
+
+#include "archive/archive_events.h"
+#include "platform/stored_metadata.h"
 
 namespace dezek {
 
@@ -50,22 +53,31 @@ struct ArchiveCursor {
 };
 
 // 1 when the marker block and main header were read (a failed header check
-// is only reported), 0 when the file is not an archive.
-int read_main_header(ArchiveCursor& cursor, MainHeader& main);
+// is only reported), 0 when the file is not an archive.  A failed read
+// fails the run (read_error).
+int read_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events = nullptr);
 
-// As read_main_header, but a file that is not an archive ends the program
-// with "Bad archive".
-int require_main_header(ArchiveCursor& cursor, MainHeader& main, const std::string& archive_name);
+// As read_main_header, but a file that is not an archive fails the run
+// (bad_archive).
+void require_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events = nullptr);
 
 // Skips blocks of other types and reads the next file header of `type`.
 // Returns the bytes read for it (32 + name_size), or 0 at the end of the
-// file, when `file` is left with zero fixed fields.
-long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type);
+// file, when `file` is left with zero fixed fields.  A block header too
+// short to be one fails the run (broken_archive).
+long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, ArchiveEvents* events = nullptr);
 
 // The low 16 bits of the complemented CRC-32 over a header's bytes from the
 // type byte on (and, for a file header, its stored name).
 uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name,
                       std::size_t name_length);
+
+// A folder entry: only MS-DOS entries mark folders.
+bool is_folder(const FileHeader& file);
+
+// The permissions an extracted file gets: the stored mode of a Unix entry,
+// read-only for an MS-DOS entry with that attribute, else as created.
+FileMode file_mode(const FileHeader& file);
 
 // Folds a stored name into the form used everywhere else: '/' becomes '\',
 // and letters are lower-cased when the archive was made on MS-DOS.

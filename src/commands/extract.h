@@ -1,15 +1,75 @@
-// The e, x and t commands: walk the archive and its further volumes,
-// unpack the selected files (or, in a solid archive, every file, the ones
-// not selected without output), check each against its CRC-32, and report.
+// Extracting and testing: walk the archive and its further volumes, unpack
+// the selected files (or, in a solid archive, every file, the ones not
+// selected without output), check each against its CRC-32, and tell the
+// events what happened to each.  Nothing here prints or decides exit codes.
 #pragma once
 
-#include "driver/program.h"
+#include <string>
+#include <vector>
+
+#include "archive/archive_events.h"
+#include "archive/failure.h"
+#include "archive/headers.h"
 
 namespace dezek {
 
-// Runs the command in program.settings.command ('E', 'X' or 'T') to its
-// summary.  Conditions that are not fatal are recorded in exit_status;
-// fatal ones end the run through fail().
-void extract_files(Program& program);
+struct ExtractRequest {
+  std::string archive_name;
+  bool test_only = false;          // t: unpack and check, write nothing
+  bool full_paths = true;          // x keeps the stored folders, e only the last component
+  std::string destination;         // empty, or ending in a backslash (or '/')
+  std::vector<std::string> masks;  // which stored names to take; see selection.h
+  std::string code_page = "437";   // of MS-DOS names written to disk
+};
+
+// What happens to a file that is unpacked.
+enum class FileAction { skipping, testing, extracting };
+
+// What happened to a folder entry that is reported.
+enum class FolderAction { skipped, tested, made };
+
+class ExtractEvents : public ArchiveEvents {
+ public:
+  // The archive is open and its main header read; entries follow.
+  virtual void extraction_started(const std::string& archive_name) { (void)archive_name; }
+  // A folder was made on the way to an output (path in the archive's form,
+  // the destination included).
+  virtual void folder_made(const std::string& path) { (void)path; }
+  virtual void unknown_method(const FileHeader& file) { (void)file; }
+  virtual void encrypted(const FileHeader& file) { (void)file; }
+  virtual void folder_entry(const FileHeader& file, FolderAction action) {
+    (void)file;
+    (void)action;
+  }
+  // The output file for `file` could not be made at `path`.
+  virtual void cannot_create(const FileHeader& file, const std::string& path) {
+    (void)file;
+    (void)path;
+  }
+  // Unpacking starts; `path` is the output path when extracting.
+  virtual void file_started(const FileHeader& file, FileAction action, const std::string& path) {
+    (void)file;
+    (void)action;
+    (void)path;
+  }
+  // The file's data came out whole and matched its CRC-32, or not.
+  virtual void file_checked(const FileHeader& file, bool ok) {
+    (void)file;
+    (void)ok;
+  }
+};
+
+// The kind of the last problem met, which decides how the run went.
+enum class Problem { none, skipped_file, crc_failed };
+
+struct ExtractOutcome {
+  Failure failure = Failure::none;  // the run stopped here; the rest was not looked at
+  std::string archive_name;         // the volume read last (the one that failed, if one did)
+  long files = 0;                   // files extracted or tested; skipped ones and folders do not count
+  long errors = 0;                  // files with a problem
+  Problem last_problem = Problem::none;
+};
+
+ExtractOutcome extract_archive(const ExtractRequest& request, ExtractEvents& events);
 
 }  // namespace dezek

@@ -1,9 +1,6 @@
 #include "commands/output_names.h"
 
-#include <cstdio>
-
-#include "driver/command_line.h"
-#include "platform/terminal_text.h"
+#include "commands/selection.h"
 
 namespace dezek {
 
@@ -31,10 +28,6 @@ bool has_parent_component(const std::string& name) {
 OutputName output_name(const std::string& dest_path, const std::string& name, bool full_path) {
   const std::string below = strip_root(full_path ? name : base_name(name));
   return OutputName{dest_path + below, below, has_parent_component(below)};
-}
-
-void report_folder_made(const std::string& path) {
-  std::printf("\n Creating    %-55s", terminal_safe(path).c_str());
 }
 
 }  // namespace dezek

@@ -29,7 +29,4 @@ bool has_parent_component(const std::string& name);
 // folders (x), otherwise only the last component is used (e).
 OutputName output_name(const std::string& dest_path, const std::string& name, bool full_path);
 
-// Prints the "Creating" line of a folder made on the way to an output.
-void report_folder_made(const std::string& path);
-
 }  // namespace dezek

@@ -18,6 +18,12 @@ PathParts split_path(const std::string& path) {
   return {rest.substr(0, slash), rest.substr(slash + 1)};
 }
 
+std::string base_name(const std::string& path) {
+  std::size_t cut = path.rfind('\\');
+  if (cut == std::string::npos) cut = path.rfind(':');
+  return cut == std::string::npos ? path : path.substr(cut + 1);
+}
+
 bool wildcard_match(const std::string& mask, const std::string& name) {
   std::size_t m = 0;
   std::size_t n = 0;

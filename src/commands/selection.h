@@ -21,6 +21,10 @@ struct PathParts {
 // the last backslash.
 PathParts split_path(const std::string& path);
 
+// The part of a path after its last backslash, else after its last ':',
+// else the whole path.  A '/' is not a separator here.
+std::string base_name(const std::string& path);
+
 bool wildcard_match(const std::string& mask, const std::string& name);
 
 // 0 when a and b agree (ASCII case-insensitively) over their first n

@@ -2,6 +2,8 @@
 
 #include <cstdio>
 
+#include "commands/selection.h"
+
 namespace dezek {
 namespace {
 
@@ -14,12 +16,6 @@ bool is_destination(const std::string& arg) {
 }
 
 }  // namespace
-
-std::string base_name(const std::string& path) {
-  std::size_t cut = path.rfind('\\');
-  if (cut == std::string::npos) cut = path.rfind(':');
-  return cut == std::string::npos ? path : path.substr(cut + 1);
-}
 
 Settings parse_command_line(int argc, const char* const* argv) {
   Settings settings;

@@ -22,8 +22,4 @@ Settings parse_command_line(int argc, const char* const* argv);
 
 void print_usage();
 
-// The part of a path after its last backslash, else after its last ':',
-// else the whole path.  A '/' is not a separator here.
-std::string base_name(const std::string& path);
-
 }  // namespace dezek

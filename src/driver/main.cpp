@@ -1,7 +1,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "driver/program.h"
+#include "driver/console.h"
 
 int main(int argc, char** argv) {
   // A write past the file-size limit would otherwise kill the process in

@@ -5,8 +5,6 @@
 namespace dezek {
 namespace {
 
-constexpr uint32_t FAT_READ_ONLY = 0x01;
-
 bool leap_year(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
 
 int days_in_month(int year, int month) {
@@ -55,11 +53,10 @@ std::optional<std::time_t> DosTimes::operator()(uint32_t file_time) {
   return slot.moment;
 }
 
-void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time,
-                           DosTimes* times) {
-  if (host_os == HOST_OS_UNIX) {
-    ::fchmod(fd, static_cast<mode_t>(attributes & 0777));
-  } else if (host_os == HOST_OS_MSDOS && (attributes & FAT_READ_ONLY)) {
+void restore_file_metadata(int fd, FileMode mode, uint32_t file_time, DosTimes* times) {
+  if (mode.kind == FileMode::Kind::stored) {
+    ::fchmod(fd, static_cast<mode_t>(mode.stored & 0777));
+  } else if (mode.kind == FileMode::Kind::read_only) {
     struct stat made {};
     if (::fstat(fd, &made) == 0) ::fchmod(fd, made.st_mode & 0777 & ~static_cast<mode_t>(0222));
   }

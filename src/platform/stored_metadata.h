@@ -2,11 +2,13 @@
 //
 // The date is an MS-DOS date and time, kept in local time with two-second
 // steps; it becomes the file's modification and access time.  The
-// permissions depend on the system the entry was made on:
-//   - Unix (host_os 3): the permission bits of the stored mode, never
+// permissions follow a FileMode, which the archive layer derives from the
+// system the entry was made on:
+//   - a stored mode (Unix entries): its permission bits, never
 //     set-user-id, set-group-id or sticky, whoever made the archive;
-//   - MS-DOS (host_os 0): the read-only bit takes the write bits away;
-//   - any other: the mode the file was created with.
+//   - read-only (MS-DOS entries with that attribute): the write bits of
+//     the mode the file was created with are taken away;
+//   - otherwise: the mode the file was created with.
 // Everything works on the open descriptor of the file just written, so no
 // name is looked up again and nothing a name leads to can be changed.  A
 // failure to set them is not reported: the content is what the archive
@@ -20,8 +22,11 @@
 
 namespace dezek {
 
-constexpr uint8_t HOST_OS_MSDOS = 0;
-constexpr uint8_t HOST_OS_UNIX = 3;
+struct FileMode {
+  enum class Kind : uint8_t { as_created, stored, read_only };
+  Kind kind = Kind::as_created;
+  uint32_t stored = 0;  // with Kind::stored: the mode as the archive holds it
+};
 
 // The moment an MS-DOS date and time stands for, read as local time;
 // nothing when it is no real date (month 0 or 13, day 0 or 31 February,
@@ -48,8 +53,7 @@ class DosTimes {
 
 // Sets the permissions (as above) and then the times of the open file `fd`.
 // `times`, when given, turns the date into a moment.
-void restore_file_metadata(int fd, uint8_t host_os, uint32_t attributes, uint32_t file_time,
-                           DosTimes* times = nullptr);
+void restore_file_metadata(int fd, FileMode mode, uint32_t file_time, DosTimes* times = nullptr);
 
 // Sets the times of the open folder `fd`.
 void restore_folder_time(int fd, uint32_t file_time, DosTimes* times = nullptr);

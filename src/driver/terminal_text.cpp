@@ -1,4 +1,4 @@
-#include "platform/terminal_text.h"
+#include "driver/terminal_text.h"
 
 namespace dezek {
 

@@ -1,0 +1,68 @@
+#include "archive/unpack.h"
+
+#include "archive/crc32.h"
+#include "archive/failure.h"
+#include "archive/format.h"
+#include "decompressor/code_sets.h"
+#include "decompressor/decompress.h"
+
+namespace dezek {
+namespace {
+
+// Stored files are copied in blocks of this size, through a buffer of their
+// own: the decoder's window must keep the history of a solid stream.
+constexpr uint16_t COPY_REQUEST = 0x7F00;
+
+struct CheckedOutput {
+  const OutputCallback& output;
+  uint32_t crc = CRC32_PRESET;
+
+  bool take(const uint8_t* data, std::size_t length) {
+    if (output && !output(data, length)) return false;
+    crc = crc32_update(crc, data, length);
+    return true;
+  }
+};
+
+void copy_stored(ArchiveWalk& walk, std::vector<uint8_t>& buffer, CheckedOutput& out) {
+  for (;;) {
+    const int got = read_packed(walk, buffer.data(), COPY_REQUEST);
+    if (got < 0) fail(Failure::write_error);
+    if (got == 0) return;
+    if (!out.take(buffer.data(), static_cast<std::size_t>(got))) fail(Failure::write_error);
+  }
+}
+
+}  // namespace
+
+Unpacker::~Unpacker() { release_work_area(work); }
+
+void start_unpacker(Unpacker& unpacker) {
+  unpacker.work = allocate_work_area();
+  if (unpacker.work.base == nullptr) fail(Failure::no_memory);
+  build_code_lists();
+  build_decode_tables(*unpacker.work.tables);
+  unpacker.copy_buffer.resize(COPY_REQUEST);
+}
+
+bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output) {
+  begin_data(walk);
+  CheckedOutput out{output};
+  bool sound = true;
+  if (walk.file.method == METHOD_STORED) {
+    copy_stored(walk, unpacker.copy_buffer, out);
+  } else {
+    const int result = decompress_file(
+        unpacker.work, walk.file.unpacked_size,
+        [&walk](uint8_t* buffer, uint16_t count) { return read_packed(walk, buffer, count); },
+        [&out](const uint8_t* buffer, uint16_t count) { return out.take(buffer, count) ? int{count} : -1; },
+        unpacker.continue_solid);
+    if (result == DECODE_FAILED) fail(Failure::write_error);
+    if (walk.cursor.solid) unpacker.continue_solid = true;
+    // The decoder ran past the packed data: damaged beyond what the CRC shows.
+    sound = result == DECODE_OK;
+  }
+  return sound && (out.crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+}
+
+}  // namespace dezek

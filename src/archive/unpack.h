@@ -1,0 +1,46 @@
+// A file's data, unpacked and checked: stored files are copied, compressed
+// ones go through the decompressor, and either way every byte passes
+// through the file's running CRC-32 on its way to the output, so the check
+// costs no second pass.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "archive/walk.h"
+#include "decompressor/work_area.h"
+
+namespace dezek {
+
+// Takes the next `length` unpacked bytes; false when they could not be
+// written.
+using OutputCallback = std::function<bool(const uint8_t* data, std::size_t length)>;
+
+struct Unpacker {
+  WorkArea work;
+  // The decoder goes on from the previous file: only in a solid archive,
+  // and only once a compressed file has given it a fresh start.
+  bool continue_solid = false;
+  std::vector<uint8_t> copy_buffer;
+
+  Unpacker() = default;
+  Unpacker(const Unpacker&) = delete;
+  Unpacker& operator=(const Unpacker&) = delete;
+  ~Unpacker();
+};
+
+// Allocates the work area and sets up the decoder's tables; no_memory when
+// the memory is not there.
+void start_unpacker(Unpacker& unpacker);
+
+// Unpacks the walk's current file, from its packed data on, into `output`
+// (nothing written when it is empty).  True when the data came out whole
+// and matches the CRC-32 of the file's last header (that of its last piece
+// when it went on into further volumes: its check covers the whole file).
+// A failed write (or a failed read of a stored file's data) fails the run
+// (write_error).
+bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output);
+
+}  // namespace dezek
