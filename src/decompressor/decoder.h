@@ -48,7 +48,31 @@ struct Decoder {
   // Signed 64-bit, so a stored size of 2 GiB or more is not mistaken for an
   // empty file.
   int64_t dest_remaining = 0;
+
+  // Return DECODE_MORE after each flush of a full window instead of going
+  // on: decoding in steps (FileSteps).
+  bool pause_after_flush = false;
 };
+
+// One file decoded in steps, for a caller that pulls its bytes rather than
+// having them pushed: each decode_step decodes until a window's worth has
+// gone to the write callback (about 64 KiB) and returns DECODE_MORE, or
+// ends the file and returns its DecodeResult (then again on every later
+// call).  Between steps the callbacks, the work area and this record stay
+// where they are, and nothing else may use the work area.
+struct FileSteps {
+  Decoder d;
+  uint32_t unpacked_size = 0;
+  uint16_t start_pos = 0;
+  bool started = false;
+  int result = DECODE_MORE;
+};
+
+// Sets up the steps of one file, as decompress_file would; decodes nothing.
+void begin_file_steps(FileSteps& steps, WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
+                      const WriteCallback& write, bool continue_solid);
+
+int decode_step(FileSteps& steps);
 
 // Records the regions of `area` and the callbacks; the callbacks must
 // outlive the decoder's use.

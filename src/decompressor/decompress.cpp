@@ -101,7 +101,7 @@ namespace {
 // a byte pointer, which may alias anything, so without the promise every
 // store to the window would force the adaptive state to be read again from
 // memory.
-int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restrict window) {
+int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restrict window, bool starting) {
   // A private copy for the hot loop (see the top of this file); the
   // out-of-line refill and flush get the caller's struct, synced around them.
   Decoder d = caller;
@@ -120,11 +120,13 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
     return result;
   };
 
-  if (refill_input(caller, true) == -1) return DECODE_FAILED;
-  d = caller;
-  // Every file's packed data begins with a flag byte code.
-  read_flag_byte(d);
-  d.flag_bits_left = 8;
+  if (starting) {
+    if (refill_input(caller, true) == -1) return DECODE_FAILED;
+    d = caller;
+    // Every file's packed data begins with a flag byte code.
+    read_flag_byte(d);
+    d.flag_bits_left = 8;
+  }
 
   // Four things are due between tokens: the end of the file, an overrun,
   // an InputBuffer refill and a window flush.  Each is a threshold on one of
@@ -147,7 +149,13 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
       if (d.dest_remaining < 0) break;
       if (input_overrun(d)) return flush() == -1 ? DECODE_FAILED : DECODE_OVERRUN;
       if (bit_position(d) >= REFILL_THRESHOLD * 8 && refill() == -1) return DECODE_FAILED;
-      if (window_nearly_full(d) && flush() == -1) return DECODE_FAILED;
+      if (window_nearly_full(d)) {
+        if (flush() == -1) return DECODE_FAILED;
+        if (d.pause_after_flush) {
+          caller = d;
+          return DECODE_MORE;
+        }
+      }
       bits_until_check = bit_limit();
       due_until_check = due_limit();
     }
@@ -163,7 +171,7 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
 
 }  // namespace
 
-int decode_tokens(Decoder& d) { return run_tokens(d, d.state, d.window); }
+int decode_tokens(Decoder& d) { return run_tokens(d, d.state, d.window, true); }
 
 int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
                     const WriteCallback& write, bool continue_solid) {
@@ -176,6 +184,26 @@ int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& 
   const int result = decode_tokens(d);
   note_window_use(d, start_pos, unpacked_size);
   return result;
+}
+
+void begin_file_steps(FileSteps& steps, WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
+                      const WriteCallback& write, bool continue_solid) {
+  steps = FileSteps{};
+  attach_decoder(steps.d, area, read, write);
+  start_file(steps.d, continue_solid);
+  steps.d.dest_remaining = int64_t{unpacked_size} - 1;
+  steps.d.pause_after_flush = true;
+  steps.unpacked_size = unpacked_size;
+  steps.start_pos = steps.d.window_pos;
+  if (steps.d.dest_remaining < 0) steps.result = DECODE_OK;  // empty: no input read, nothing written
+}
+
+int decode_step(FileSteps& steps) {
+  if (steps.result != DECODE_MORE) return steps.result;
+  steps.result = run_tokens(steps.d, steps.d.state, steps.d.window, !steps.started);
+  steps.started = true;
+  if (steps.result != DECODE_MORE) note_window_use(steps.d, steps.start_pos, steps.unpacked_size);
+  return steps.result;
 }
 
 }  // namespace dezek

@@ -24,6 +24,7 @@ enum DecodeResult : int {
   DECODE_OK = 0,
   DECODE_FAILED = -1,  // a callback returned -1; waiting output was not written
   DECODE_OVERRUN = 1,  // the stream ran past its packed data: it is damaged
+  DECODE_MORE = 2,     // a step ended with more of the file still to come (decoder.h)
 };
 
 // Decodes one file of `unpacked_size` bytes.  `continue_solid` keeps the

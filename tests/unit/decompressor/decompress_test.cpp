@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decompressor/decoder.h"
 #include "test_support.h"
 
 namespace dezek::test {
@@ -272,13 +273,12 @@ TEST_F(DecompressTest, FreshStartReadsZerosWhereEarlierFilesWrote) {
   }
 }
 
-TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
+// Per cycle: a new letter, a 2-byte match repeating it (code 0 keeps
+// short_length_avg at 0, so S0 stays in use), two repeat codes and a
+// varying number of repeat bits.  `expected` gets the unpacked bytes.
+std::vector<uint8_t> cycling_letters(int cycles, std::string& expected) {
   StreamBuilder b;
-  std::string expected;
-  // Per cycle: a new letter, a 2-byte match repeating it (code 0 keeps
-  // short_length_avg at 0, so S0 stays in use), two repeat codes and a
-  // varying number of repeat bits.
-  for (int cycle = 0; cycle < 3000; ++cycle) {
+  for (int cycle = 0; cycle < cycles; ++cycle) {
     const auto c = static_cast<uint8_t>('a' + cycle % 26);
     b.flags("1");
     b.literal_code(c);
@@ -296,7 +296,12 @@ TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
     }
     expected += std::string(static_cast<std::size_t>(1 + 2 + 4 + 2 * (cycle % 23)), static_cast<char>(c));
   }
-  const std::vector<uint8_t> packed = b.finish();
+  return b.finish();
+}
+
+TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
+  std::string expected;
+  const std::vector<uint8_t> packed = cycling_letters(3000, expected);
   ASSERT_GT(packed.size(), 2u * INPUT_BUFFER_SIZE);
   EXPECT_EQ(run(packed, static_cast<uint32_t>(expected.size())), DECODE_OK);
   EXPECT_EQ(output_.size(), expected.size());
@@ -304,6 +309,42 @@ TEST_F(DecompressTest, PackedDataLongerThanTheBufferDecodesAcrossRefills) {
   ASSERT_GE(reads_.size(), 3u);
   EXPECT_EQ(reads_[0], 8192);
   for (std::size_t i = 1; i < reads_.size(); ++i) EXPECT_GE(reads_[i], REFILL_THRESHOLD);
+}
+
+// Decoding in steps hands over the same bytes as one call, a window's worth
+// at most per step, and a finished file stays finished.
+TEST_F(DecompressTest, StepsGiveTheBytesOfOneCall) {
+  std::string expected;
+  packed_ = cycling_letters(6000, expected);
+  ASSERT_GT(expected.size(), 2 * WINDOW_SIZE);
+  FileSteps steps;
+  begin_file_steps(steps, area_, static_cast<uint32_t>(expected.size()), read_, write_, false);
+  int result = DECODE_MORE;
+  int step_count = 0;
+  while (result == DECODE_MORE) {
+    const std::size_t before = output_.size();
+    result = decode_step(steps);
+    ++step_count;
+    EXPECT_LE(output_.size() - before, WINDOW_SIZE);
+  }
+  EXPECT_EQ(result, DECODE_OK);
+  EXPECT_GE(step_count, 3);
+  EXPECT_TRUE(output_ == expected);
+  EXPECT_EQ(decode_step(steps), DECODE_OK);
+  EXPECT_EQ(output_.size(), expected.size());
+
+  // Cut short, the steps end in an overrun after what was decoded.
+  std::string whole;
+  packed_ = cycling_letters(6000, whole);
+  packed_.resize(packed_.size() / 2);
+  read_from_ = 0;
+  output_.clear();
+  begin_file_steps(steps, area_, static_cast<uint32_t>(whole.size()), read_, write_, false);
+  while ((result = decode_step(steps)) == DECODE_MORE) {
+  }
+  EXPECT_EQ(result, DECODE_OVERRUN);
+  EXPECT_LT(output_.size(), whole.size());
+  EXPECT_TRUE(whole.starts_with(output_));
 }
 
 TEST_F(DecompressTest, ReadFailureStopsDecoding) {
