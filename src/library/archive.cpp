@@ -1,0 +1,193 @@
+// dezek::Archive: the walk that extraction uses, driven one entry at a time,
+// with each entry's data pulled through the decoder in steps of a window.
+#include <algorithm>
+#include <cstring>
+
+#include "archive/crc32.h"
+#include "archive/format.h"
+#include "archive/unpack.h"
+#include "archive/walk.h"
+#include "decompressor/decoder.h"
+#include "library/errors.h"
+
+namespace dezek {
+
+struct Archive::State final : ArchiveEvents {
+  enum class Data { none, waiting, reading, done };
+
+  OpenOptions options;
+  ArchiveWalk walk;
+  Unpacker unpacker;
+  Entry entry;
+  bool header_broken = false;
+  bool failed = false;
+
+  // The current entry's data.
+  Data data = Data::none;
+  bool ok = false;
+  uint32_t crc = CRC32_PRESET;
+  FileSteps steps;
+  std::vector<uint8_t> pending;  // decoded and not yet read
+  std::size_t pending_at = 0;
+  ReadCallback read_packed_data = [this](uint8_t* buffer, uint16_t count) {
+    return read_packed(walk, buffer, count);
+  };
+  WriteCallback take_decoded = [this](const uint8_t* buffer, uint16_t count) {
+    pending.insert(pending.end(), buffer, buffer + count);
+    crc = crc32_update(crc, buffer, count);
+    return int{count};
+  };
+
+  bool volume_needed(const std::string& name) override {
+    return options.on_volume_needed && options.on_volume_needed(name);
+  }
+  void file_header_broken(const std::string&) override { header_broken = true; }
+
+  bool stored() const { return walk.file.method == METHOD_STORED; }
+
+  void begin_reading() {
+    begin_data(walk);
+    crc = CRC32_PRESET;
+    pending.clear();
+    pending_at = 0;
+    if (!stored()) {
+      begin_file_steps(steps, unpacker.work, walk.file.unpacked_size, read_packed_data, take_decoded,
+                       unpacker.continue_solid);
+      if (walk.cursor.solid) unpacker.continue_solid = true;
+    }
+    data = Data::reading;
+  }
+
+  void end_reading(bool sound) {
+    // The header read last is that of the file's last piece: its check
+    // covers the whole file.
+    ok = sound && (crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+    data = Data::done;
+    pass_data(walk);
+  }
+
+  std::size_t read_some(uint8_t* buffer, std::size_t size) {
+    for (;;) {
+      if (pending_at < pending.size()) {
+        const std::size_t n = std::min(size, pending.size() - pending_at);
+        std::memcpy(buffer, pending.data() + pending_at, n);
+        pending_at += n;
+        return n;
+      }
+      if (stored()) {
+        const int got = read_packed(walk, buffer, static_cast<uint16_t>(std::min<std::size_t>(size, 0xFFFF)));
+        if (got < 0) fail(Failure::read_error);
+        if (got == 0) {
+          end_reading(true);
+          return 0;
+        }
+        crc = crc32_update(crc, buffer, static_cast<std::size_t>(got));
+        return static_cast<std::size_t>(got);
+      }
+      pending.clear();
+      pending_at = 0;
+      const int result = decode_step(steps);
+      if (result == DECODE_FAILED) fail(Failure::read_error);
+      if (result != DECODE_MORE && pending.empty()) {
+        end_reading(result == DECODE_OK);
+        return 0;
+      }
+    }
+  }
+
+  // Leaves the current entry: its data is passed over, or, in a solid
+  // archive, unpacked for the sake of the entries after it.
+  void leave_entry() {
+    if (data == Data::none || data == Data::done) return;
+    const FileHeader& file = walk.file;
+    // A file left part way through its steps is decoded to its end all the
+    // same: the decoder learns how much of its window the file used only
+    // there, and the next fresh start relies on that.
+    const bool decoding = data == Data::reading && !stored();
+    if ((!walk.cursor.solid || is_folder(file)) && !decoding) {
+      data = Data::done;
+      pass_data(walk);
+      return;
+    }
+    if (file.flags & FILE_FLAG_ENCRYPTED) fail(Failure::encrypted_in_solid);
+    if (data == Data::waiting) begin_reading();
+    std::vector<uint8_t> dropped(1 << 16);
+    while (read_some(dropped.data(), dropped.size()) != 0) {
+    }
+  }
+
+  const Entry* next_entry() {
+    leave_entry();
+    data = Data::none;
+    for (;;) {
+      header_broken = false;
+      if (!next_file(walk)) return nullptr;
+      // The later pieces of a file passed over in the volume before.
+      if (walk.file.flags & FILE_FLAG_FROM_PREV) {
+        pass_data(walk);
+        continue;
+      }
+      entry = entry_of(walk.file);
+      entry.header_intact = !header_broken;
+      data = Data::waiting;
+      return &entry;
+    }
+  }
+
+  std::size_t read(void* buffer, std::size_t size) {
+    if (data == Data::none || !entry.readable()) throw_error(ErrorCode::no_data);
+    if (data == Data::done) return 0;
+    if (entry.folder) {
+      ok = true;
+      data = Data::done;
+      pass_data(walk);
+      return 0;
+    }
+    if (data == Data::waiting) begin_reading();
+    if (size == 0) return 0;
+    return read_some(static_cast<uint8_t*>(buffer), size);
+  }
+};
+
+namespace {
+
+// Runs `step` on the archive's state: an engine failure becomes an Error,
+// after which the archive is used up.
+template <typename StatePointer, typename Step>
+auto guarded(const StatePointer& state, Step step) -> decltype(step()) {
+  if (!state || state->failed) throw_error(ErrorCode::used_up);
+  try {
+    return step();
+  } catch (const EngineError& error) {
+    state->failed = true;
+    throw_error(error_code_of(error.failure));
+  }
+}
+
+}  // namespace
+
+Archive::Archive(const std::string& path, OpenOptions options) : state_(std::make_unique<State>()) {
+  state_->options = std::move(options);
+  guarded(state_, [&] {
+    start_unpacker(state_->unpacker);
+    open_archive(state_->walk, path, *state_);
+  });
+}
+
+Archive::~Archive() = default;
+Archive::Archive(Archive&&) noexcept = default;
+Archive& Archive::operator=(Archive&&) noexcept = default;
+
+bool Archive::solid() const { return state_ && state_->walk.cursor.solid; }
+
+const Entry* Archive::next() {
+  return guarded(state_, [&] { return state_->next_entry(); });
+}
+
+std::size_t Archive::read(void* buffer, std::size_t size) {
+  return guarded(state_, [&] { return state_->read(buffer, size); });
+}
+
+bool Archive::data_ok() const { return state_ && state_->data == State::Data::done && state_->ok; }
+
+}  // namespace dezek

@@ -1,0 +1,68 @@
+#include "library/errors.h"
+
+#include "archive/format.h"
+#include "platform/stored_metadata.h"
+
+namespace dezek {
+
+Error::Error(ErrorCode code, const std::string& what) : std::runtime_error(what), code_(code) {}
+
+std::optional<std::time_t> Entry::modified() const { return dos_time_to_unix(dos_time); }
+
+ErrorCode error_code_of(Failure failure) {
+  switch (failure) {
+    case Failure::open_error: return ErrorCode::open_failed;
+    case Failure::read_error: return ErrorCode::read_failed;
+    case Failure::close_error: return ErrorCode::close_failed;
+    case Failure::write_error: return ErrorCode::write_failed;
+    case Failure::no_memory: return ErrorCode::out_of_memory;
+    case Failure::bad_archive: return ErrorCode::not_an_archive;
+    case Failure::broken_archive: return ErrorCode::broken_archive;
+    case Failure::first_volume_required: return ErrorCode::first_volume_required;
+    case Failure::encrypted_in_solid: return ErrorCode::encrypted_in_solid;
+    case Failure::volume_declined: return ErrorCode::volume_declined;
+    case Failure::unusable_code_page: return ErrorCode::unusable_code_page;
+    case Failure::none: break;
+  }
+  return ErrorCode::used_up;
+}
+
+const char* error_text(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::open_failed: return "the archive cannot be opened";
+    case ErrorCode::read_failed: return "reading the archive failed";
+    case ErrorCode::close_failed: return "closing a file failed";
+    case ErrorCode::write_failed: return "writing output failed";
+    case ErrorCode::out_of_memory: return "not enough memory";
+    case ErrorCode::not_an_archive: return "not a Zek archive";
+    case ErrorCode::broken_archive: return "broken archive";
+    case ErrorCode::first_volume_required: return "solid archive: the first volume is required";
+    case ErrorCode::encrypted_in_solid: return "encrypted file in a solid archive";
+    case ErrorCode::volume_declined: return "the next volume is missing";
+    case ErrorCode::unusable_code_page: return "the code page cannot be used for MS-DOS names";
+    case ErrorCode::no_data: return "no entry data to read";
+    case ErrorCode::used_up: return "the archive failed earlier";
+  }
+  return "unknown error";
+}
+
+void throw_error(ErrorCode code) { throw Error(code, error_text(code)); }
+
+Entry entry_of(const FileHeader& file) {
+  Entry entry;
+  entry.name = file.name;
+  entry.size = file.unpacked_size;
+  entry.packed_size = file.packed_size;
+  entry.crc32 = file.file_crc;
+  entry.dos_time = file.file_time;
+  entry.attributes = file.attributes;
+  entry.host_os = file.host_os;
+  entry.method = file.method;
+  entry.version = file.unpack_version;
+  entry.folder = is_folder(file);
+  entry.encrypted = (file.flags & FILE_FLAG_ENCRYPTED) != 0;
+  entry.split = (file.flags & FILE_FLAG_TO_NEXT) != 0;
+  return entry;
+}
+
+}  // namespace dezek

@@ -1,0 +1,61 @@
+// dezek::extract: the engine's extraction with its events turned into
+// per-file outcomes.
+#include "commands/extract.h"
+#include "library/errors.h"
+#include "platform/host_path.h"
+
+namespace dezek {
+namespace {
+
+class LibraryExtractEvents final : public ExtractEvents {
+ public:
+  explicit LibraryExtractEvents(const ExtractOptions& options) : options_(options) {}
+
+  bool volume_needed(const std::string& name) override {
+    return options_.on_volume_needed && options_.on_volume_needed(name);
+  }
+  void unknown_method(const FileHeader& file) override { tell(file, {}, FileOutcome::unknown_method); }
+  void encrypted(const FileHeader& file) override { tell(file, {}, FileOutcome::encrypted); }
+  void cannot_create(const FileHeader& file, const std::string& path) override {
+    tell(file, path, FileOutcome::cannot_create);
+  }
+  void file_started(const FileHeader&, FileAction action, const std::string& path) override {
+    skipping_ = action == FileAction::skipping;
+    path_ = action == FileAction::extracting ? path : std::string();
+  }
+  void file_checked(const FileHeader& file, bool ok) override {
+    if (!skipping_) tell(file, path_, ok ? FileOutcome::ok : FileOutcome::crc_failed);
+  }
+
+ private:
+  void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
+    if (options_.on_file) options_.on_file(entry_of(file), host_path(path), outcome);
+  }
+
+  const ExtractOptions& options_;
+  bool skipping_ = false;
+  std::string path_;
+};
+
+}  // namespace
+
+ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
+  ExtractRequest request;
+  request.archive_name = path;
+  request.test_only = options.test_only;
+  request.full_paths = options.full_paths;
+  request.destination = options.destination;
+  // The engine takes a destination as a folder prefix.
+  if (!request.destination.empty() && request.destination.back() != '/' && request.destination.back() != '\\')
+    request.destination += '/';
+  request.masks = options.masks;
+  if (request.masks.empty()) request.masks.push_back("*.*");
+  request.code_page = options.code_page;
+
+  LibraryExtractEvents events(options);
+  const ExtractOutcome outcome = extract_archive(request, events);
+  if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
+  return {outcome.files, outcome.errors};
+}
+
+}  // namespace dezek
