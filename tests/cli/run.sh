@@ -29,9 +29,10 @@ if [ ${#cases[@]} -eq 0 ]; then
 fi
 
 FIXTURES="$here/fixtures"
+EXAMPLES="$(cd "$here/../../examples" && pwd)"
 DEZEK_BUILD_DIR=$(realpath "${DEZEK_BUILD_DIR:-$(dirname "$DEZEK_BIN")}")
 DEZEK_CMAKE=${DEZEK_CMAKE:-cmake}
-export DEZEK_BIN ZEKBUILD_BIN FIXTURES DEZEK_BUILD_DIR DEZEK_CMAKE
+export DEZEK_BIN ZEKBUILD_BIN FIXTURES EXAMPLES DEZEK_BUILD_DIR DEZEK_CMAKE
 passed=0
 failed=0
 for name in "${cases[@]}"; do

@@ -1,10 +1,13 @@
-# Installing the build under a prefix puts dezek and zekpack in bin/ and
-# their manual pages in share/man/man1/, and nothing else (no builder, test
-# or benchmark program); both programs run from there: the installed
-# zekpack packs a file that the installed dezek tests and extracts.
+# Installing the build under a prefix puts dezek and zekpack in bin/, their
+# manual pages in share/man/man1/, and the library (static and shared, its
+# headers, pkg-config file and CMake package) in lib/ and include/, and
+# nothing else (no builder, test or benchmark program); both programs run
+# from there: the installed zekpack packs a file that the installed dezek
+# tests and extracts.  The CMake package's per-configuration file is named
+# after the build type.
 "$DEZEK_CMAKE" --install "$DEZEK_BUILD_DIR" --prefix "$PWD/p" >&2
 echo "install exit $?"
-find p ! -type d | LC_ALL=C sort
+find p ! -type d | LC_ALL=C sort | sed 's/dezekTargets-[a-z]*\.cmake$/dezekTargets-CONFIG.cmake/'
 for page in p/share/man/man1/*.1; do
   echo "${page##*/}:" $(sed -n 's/^\.SH //p' "$page")
 done
