@@ -1,8 +1,9 @@
-// A whole `x` run of the input as an archive into a destination that holds
-// planted traps: a symlink to a folder outside it, a symlink to a file
-// outside it, a hard link to that file and a FIFO.  Whatever the archive
-// names, the run must end with one of the codes an extraction can end with,
-// never hang on the FIFO (which stays a FIFO), and leave everything outside
+// A whole extraction of the input as an archive, through the library, into
+// a destination that holds planted traps: a symlink to a folder outside it,
+// a symlink to a file outside it, a hard link to that file and a FIFO.
+// Whatever the archive names, the run must end with one of the errors an
+// archive may cause, or none, never hang on the FIFO (which stays a FIFO),
+// and leave everything outside
 // the destination exactly as it was.  A planted link may be replaced by a
 // file of its name; it is never followed.
 #include <sys/stat.h>
@@ -34,7 +35,6 @@ void check(bool ok) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dezek;
-  fuzz::quiet_console();
   static const std::string dir = fuzz::scratch_dir();
   const std::string box = dir + "/box", out = box + "/out", outside = dir + "/outside";
 
@@ -50,8 +50,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   check(::mkfifo((out + "/p").c_str(), 0600) == 0);
   fuzz::write_file(dir + "/arc.zek", data, size);
 
-  const int code = fuzz::run_command({"x", dir + "/arc.zek", out + "/"});
-  fuzz::expect_run_exit_code(code);
+  ExtractOptions options;
+  options.destination = out + "/";
+  try {
+    extract(dir + "/arc.zek", options);
+  } catch (const Error& error) {
+    fuzz::expect_archive_error(error);
+  }
 
   // Outside: only the sentinel, unchanged; beside the destination: nothing.
   check(read_all(outside + "/sentinel") == "sentinel");

@@ -1,10 +1,11 @@
-// What the fuzz targets share: a quiet console and a private scratch folder.
+// What the fuzz targets share: a private scratch folder, and the errors a
+// run over any input may end with.
 //
-// The targets run whole commands in-process, so the program's console has to
-// be tamed once: its output goes nowhere and the volume prompt reads the end
-// of input, which ends the run as the answer N does.  Each fuzzing process
-// (libFuzzer may run several) writes its archives into a folder of its own,
-// removed when the process ends.
+// The targets drive the public library, as a program using it would; it
+// never prints and never asks, and a missing volume ends a run with
+// ErrorCode::volume_declined.  Each fuzzing process (libFuzzer may run
+// several) writes its archives into a folder of its own, removed when the
+// process ends.
 #pragma once
 
 #include <unistd.h>
@@ -16,18 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "driver/program.h"
+#include "dezek/dezek.hpp"
 
 namespace dezek::fuzz {
-
-inline void quiet_console() {
-  static const bool done = [] {
-    if (std::freopen("/dev/null", "w", stdout) == nullptr || std::freopen("/dev/null", "r", stdin) == nullptr)
-      std::abort();
-    return true;
-  }();
-  (void)done;
-}
 
 // The process's scratch folder: on a memory file system when there is one,
 // since every input is written out before it is read.
@@ -53,25 +45,37 @@ inline void write_file(const std::string& path, const uint8_t* data, std::size_t
   if (std::fclose(file) != 0) std::abort();
 }
 
-// Traps unless `code` is one a run over any archive may end with: ok, a
-// warning, a fatal archive error, a CRC failure or a declined volume.  The
-// scratch folder never fills, so a write error cannot happen either.
-inline void expect_run_exit_code(int code) {
-  switch (code) {
-    case EXIT_OK:
-    case EXIT_WARNING:
-    case EXIT_FATAL:
-    case EXIT_CRC:
-    case EXIT_USER_BREAK: return;
+// Traps unless `error` is one a run over any archive may end with: the
+// archive is no archive, is broken, needs a volume it does not have or a
+// first volume, or holds an encrypted file in a solid stream.  The scratch
+// folder never fills and its files read back, so no open, read, write or
+// close fails.
+inline void expect_archive_error(const dezek::Error& error) {
+  switch (error.code()) {
+    case dezek::ErrorCode::not_an_archive:
+    case dezek::ErrorCode::broken_archive:
+    case dezek::ErrorCode::first_volume_required:
+    case dezek::ErrorCode::encrypted_in_solid:
+    case dezek::ErrorCode::volume_declined: return;
     default: __builtin_trap();
   }
 }
 
-// Runs one command of the program as `dezek ARGS...` and returns its exit code.
-inline int run_command(const std::vector<std::string>& args) {
-  std::vector<const char*> argv = {"dezek"};
-  for (const std::string& arg : args) argv.push_back(arg.c_str());
-  return run_program(static_cast<int>(argv.size()), argv.data());
+// Reads every entry of the archive at `path` with the library's reader, each
+// entry's data too when `with_data`, and returns how many bytes came out.
+inline std::size_t read_archive(const std::string& path, bool with_data) {
+  std::size_t total = 0;
+  try {
+    dezek::Archive archive(path);
+    static char buffer[1 << 16];
+    while (const dezek::Entry* entry = archive.next()) {
+      if (!with_data || !entry->readable()) continue;
+      while (const std::size_t n = archive.read(buffer, sizeof buffer)) total += n;
+    }
+  } catch (const dezek::Error& error) {
+    expect_archive_error(error);
+  }
+  return total;
 }
 
 }  // namespace dezek::fuzz

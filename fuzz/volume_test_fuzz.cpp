@@ -1,10 +1,12 @@
-// A whole `t` run over a chain of up to three volume files made from the
-// input.  The input is cut before each later occurrence of the marker block,
-// so the natural seed is the volumes of a real chain laid end to end; at most
-// three volumes are written, and the chain's next name is always missing,
-// which the volume prompt (reading the end of input) turns into exit 255.
-// Every run must end with one of the codes a test can end with, and never
-// crash, hang or read outside a buffer.
+// A whole test run over a chain of up to three volume files made from the
+// input, by the library's extraction (test only) or, for every other input,
+// by its reader pulling each entry's data.  The input is cut before each
+// later occurrence of the marker block, so the natural seed is the volumes
+// of a real chain laid end to end; at most three volumes are written, and
+// the chain's next name is always missing, which ends a run that needs it
+// with volume_declined.  Every run must end with one of the errors an
+// archive may cause, or none, and never crash, hang or read outside a
+// buffer.
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -14,7 +16,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   using namespace dezek;
-  fuzz::quiet_console();
   static const std::string dir = fuzz::scratch_dir();
   static const std::string volumes[3] = {dir + "/chain.zek", dir + "/chain.z00", dir + "/chain.z01"};
 
@@ -34,9 +35,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::remove(volumes[i].c_str());
   }
 
-  const int code = fuzz::run_command({"t", volumes[0]});
-  // Testing writes nothing, so neither a write error (5) nor a failed
-  // creation can happen; a read of a regular file does not fail either.
-  fuzz::expect_run_exit_code(code);
+  if (size % 2 == 1) {
+    fuzz::read_archive(volumes[0], true);
+    return 0;
+  }
+  ExtractOptions options;
+  options.test_only = true;
+  try {
+    extract(volumes[0], options);
+  } catch (const Error& error) {
+    fuzz::expect_archive_error(error);
+  }
   return 0;
 }

@@ -1,7 +1,7 @@
 // A reader for the tests: parses an archive or a chain of volumes from its
-// bytes, checks every rule a reader relies on, and unpacks the entries with
-// the decompressor, so that zekpack's output is checked apart from dezek's
-// own reading code.
+// bytes and checks every rule a reader relies on, apart from dezek's own
+// header code; then reads the entries' content back through the public
+// library, as any program using it would.
 //
 // Checked: the marker block, the main header's check and flags, every file
 // header's check, that a volume but the last ends with a piece that goes on
@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -23,9 +26,7 @@
 #include "archive/crc32.h"
 #include "archive/format.h"
 #include "archive/volume_name.h"
-#include "decompressor/code_sets.h"
-#include "decompressor/decompress.h"
-#include "decompressor/work_area.h"
+#include "dezek/dezek.hpp"
 
 namespace dezek::test {
 
@@ -122,22 +123,39 @@ inline std::vector<RawPiece> parse_volume(const Bytes& bytes, const std::string&
   return pieces;
 }
 
-inline Bytes unpack(WorkArea& area, const ReadEntry& entry, bool continue_solid) {
-  std::size_t offset = 0;
-  Bytes out;
-  const ReadCallback read = [&](uint8_t* buffer, uint16_t count) {
-    const std::size_t n = std::min<std::size_t>(count, entry.packed.size() - offset);
-    std::copy_n(entry.packed.begin() + static_cast<std::ptrdiff_t>(offset), n, buffer);
-    offset += n;
-    return static_cast<int>(n);
-  };
-  const WriteCallback write = [&](const uint8_t* buffer, uint16_t count) {
-    out.insert(out.end(), buffer, buffer + count);
-    return static_cast<int>(count);
-  };
-  EXPECT_EQ(decompress_file(area, entry.unpacked_size, read, write, continue_solid), DECODE_OK) << entry.name;
-  EXPECT_EQ(offset, entry.packed.size()) << entry.name << ": packed bytes left unread";
-  return out;
+// Reads the content of every entry through the library, from copies of
+// the volumes in a folder of their own, and checks that it yields the
+// files `entries` lists, in order, with data that matches their CRC-32.
+inline void read_contents(std::vector<ReadEntry>& entries, const std::vector<std::string>& names,
+                          const std::vector<Bytes>& volumes) {
+  namespace fs = std::filesystem;
+  std::string folder = (fs::temp_directory_path() / "zekpack-read-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    std::ofstream(fs::path(folder) / fs::path(names[i]).filename(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(volumes[i].data()), static_cast<std::streamsize>(volumes[i].size()));
+  }
+  try {
+    dezek::Archive archive((fs::path(folder) / fs::path(names.front()).filename()).string());
+    for (ReadEntry& entry : entries) {
+      const dezek::Entry* read = archive.next();
+      if (read == nullptr) {
+        ADD_FAILURE() << entry.name << ": not found by the library";
+        break;
+      }
+      EXPECT_EQ(read->size, entry.unpacked_size) << entry.name;
+      EXPECT_EQ(read->folder, entry.directory()) << entry.name;
+      if (entry.directory()) continue;
+      char buffer[1 << 16];
+      while (const std::size_t n = archive.read(buffer, sizeof buffer))
+        entry.content.insert(entry.content.end(), buffer, buffer + n);
+      EXPECT_TRUE(archive.data_ok()) << entry.name;
+    }
+    EXPECT_EQ(archive.next(), nullptr) << "the library found more entries";
+  } catch (const dezek::Error& error) {
+    ADD_FAILURE() << "the library could not read it back: " << error.what();
+  }
+  fs::remove_all(folder);
 }
 
 }  // namespace detail
@@ -151,8 +169,9 @@ inline ReadArchive read_archive(const std::string& first, const VolumeLoader& lo
   ReadArchive archive;
   std::string name = first;
   bool continues = false;
+  std::vector<Bytes> volumes;
   for (;;) {
-    const Bytes bytes = load(name);
+    const Bytes& bytes = volumes.emplace_back(load(name));
     uint16_t flags = 0;
     std::vector<detail::RawPiece> pieces = detail::parse_volume(bytes, name, flags);
     archive.volume_names.push_back(name);
@@ -197,24 +216,13 @@ inline ReadArchive read_archive(const std::string& first, const VolumeLoader& lo
     }
   }
 
-  build_code_lists();
-  WorkArea area = allocate_work_area();
-  build_decode_tables(*area.tables);
-  const bool solid = (archive.main_flags.front() & MAIN_FLAG_SOLID) != 0;
-  bool continue_solid = false;
-  for (ReadEntry& entry : archive.entries) {
+  detail::read_contents(archive.entries, archive.volume_names, volumes);
+  for (const ReadEntry& entry : archive.entries) {
     EXPECT_EQ(entry.unpack_version, UNPACK_VERSION) << entry.name;
     if (entry.directory()) continue;
-    if (entry.method == METHOD_STORED) {
-      entry.content = entry.packed;
-    } else {
-      entry.content = detail::unpack(area, entry, continue_solid);
-    }
-    if (solid) continue_solid = true;
     EXPECT_EQ(entry.content.size(), entry.unpacked_size) << entry.name;
     EXPECT_EQ(crc32_of(entry.content.data(), entry.content.size()), entry.file_crc) << entry.name;
   }
-  release_work_area(area);
   return archive;
 }
 
