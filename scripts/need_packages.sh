@@ -6,6 +6,7 @@
 #        libdeflate (its CRC-32)
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
+#        and pkgconf (a test builds the example program through pkg-config)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
 # bench  the test's, and the tools the comparison scripts time dezek against
 # As root it installs them with apt-get; otherwise it prints the one
@@ -14,9 +15,9 @@ set -eu
 
 case "${1:-}" in
   demo) want="g++ cmake make libdeflate-dev" ;;
-  test) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev" ;;
+  test) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf" ;;
   fuzz) want="cmake make libdeflate-dev ninja-build clang libclang-rt-dev" ;;
-  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev gzip xz-utils bc time zip unzip libdeflate-tools" ;;
+  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
   *)
     echo "usage: $0 demo|test|fuzz|bench" >&2
     exit 2
