@@ -27,8 +27,8 @@
 
 #include "archive/crc32.h"
 #include "archive/format.h"
-#include "driver/failure.h"
-#include "driver/program.h"
+#include "driver/console.h"
+#include "driver/exit_codes.h"
 #include "zekbuild/recipe.h"
 
 namespace dezek {

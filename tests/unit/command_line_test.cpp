@@ -86,13 +86,5 @@ TEST(CommandLine, KeepsLongArgumentsWhole) {
   EXPECT_EQ(s.masks, std::vector<std::string>{long_name + ".txt"});
 }
 
-TEST(BaseName, SplitsAtLastBackslashThenColon) {
-  EXPECT_EQ(base_name("docs\\readme.txt"), "readme.txt");
-  EXPECT_EQ(base_name("c:readme.txt"), "readme.txt");
-  EXPECT_EQ(base_name("c:\\a:b\\x"), "x");
-  EXPECT_EQ(base_name("a/b/c"), "a/b/c");
-  EXPECT_EQ(base_name("dir\\"), "");
-}
-
 }  // namespace
 }  // namespace dezek

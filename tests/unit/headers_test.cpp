@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "archive/failure.h"
 #include "archive/format.h"
-#include "driver/failure.h"
 #include "platform/files.h"
 #include "zekbuild/archive_builder.h"
 
@@ -34,15 +35,23 @@ struct OpenArchive {
   ~OpenArchive() { close_file(cursor.archive_file); }
 };
 
-FailKind fail_kind_of(const std::function<void()>& action) {
+// What the reader tells its events.  The reader itself never prints:
+// the tests of its reports also check that nothing reached standard output.
+struct RecordedEvents : ArchiveEvents {
+  int main_broken = 0;
+  std::vector<std::string> file_broken;  // the stored names reported
+  void main_header_broken() override { ++main_broken; }
+  void file_header_broken(const std::string& stored_name) override { file_broken.push_back(stored_name); }
+};
+
+Failure failure_of(const std::function<void()>& action) {
   try {
     action();
-  } catch (const FatalError& error) {
-    EXPECT_EQ(error.exit_code, EXIT_FATAL);
-    return error.kind;
+  } catch (const EngineError& error) {
+    return error.failure;
   }
   ADD_FAILURE() << "no failure";
-  return FailKind::silent;
+  return Failure::none;
 }
 
 TEST(MainHeader, RejectsWhatIsNotAnArchive) {
@@ -62,19 +71,22 @@ TEST(MainHeader, RejectsWhatIsNotAnArchive) {
   EXPECT_EQ(tell(a.cursor.archive_file), 20);
 }
 
-TEST(MainHeader, RequireEndsTheProgramSilently) {
-  OpenArchive a(Bytes{1, 2, 3});
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(fail_kind_of([&] { require_main_header(a.cursor, a.main, "x.zek"); }), FailKind::silent);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive x.zek");
-}
-
-TEST(MainHeader, TheBadArchiveNameIsShownWithControlBytesInCaretNotation) {
-  OpenArchive a(Bytes{1, 2, 3});
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(fail_kind_of([&] { require_main_header(a.cursor, a.main, "a\x1b[2K\rb\x7f.zek"); }),
-            FailKind::silent);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\nBad archive a^[[2K^Mb^?.zek");
+// What is not an archive fails the run as bad_archive, with nothing
+// printed and nothing reported: the console names the archive (console_test).
+TEST(MainHeader, RequireFailsAsBadArchiveWithoutAWord) {
+  for (const Bytes& bytes : {Bytes{}, Bytes{1, 2, 3}, Bytes(MARKER_BLOCK, MARKER_BLOCK + MARKER_SIZE)}) {
+    OpenArchive a(bytes);
+    RecordedEvents events;
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(failure_of([&] { require_main_header(a.cursor, a.main, &events); }), Failure::bad_archive)
+        << bytes.size() << " bytes";
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(events.main_broken, 0);
+    EXPECT_TRUE(events.file_broken.empty());
+  }
+  OpenArchive a(ArchiveBuilder{}.marker().main_header().bytes);
+  require_main_header(a.cursor, a.main);
+  EXPECT_EQ(tell(a.cursor.archive_file), 20);
 }
 
 TEST(MainHeader, ReadsSolidFlagAndSkipsALongerHeader) {
@@ -93,11 +105,28 @@ TEST(MainHeader, ReadsSolidFlagAndSkipsALongerHeader) {
 }
 
 TEST(MainHeader, ABrokenCheckIsReportedAndIgnored) {
-  OpenArchive a(ArchiveBuilder{}.marker().main_header({.flags = MAIN_FLAG_SOLID, .bad_crc = true}).bytes);
+  const Bytes bytes =
+      ArchiveBuilder{}.marker().main_header({.flags = MAIN_FLAG_SOLID, .bad_crc = true}).bytes;
+  OpenArchive a(bytes);
+  RecordedEvents events;
   testing::internal::CaptureStdout();
-  EXPECT_EQ(read_main_header(a.cursor, a.main), 1);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Archive header broken");
+  EXPECT_EQ(read_main_header(a.cursor, a.main, &events), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_EQ(events.main_broken, 1);
   EXPECT_TRUE(a.cursor.solid);
+
+  // Without events the damage goes unreported, and the header is still used.
+  OpenArchive b(bytes);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(read_main_header(b.cursor, b.main), 1);
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+  EXPECT_TRUE(b.cursor.solid);
+
+  // A sound header is not reported.
+  OpenArchive c(ArchiveBuilder{}.marker().main_header().bytes);
+  RecordedEvents quiet;
+  EXPECT_EQ(read_main_header(c.cursor, c.main, &quiet), 1);
+  EXPECT_EQ(quiet.main_broken, 0);
 }
 
 TEST(FileHeader, ReadsFieldsNamePositionsAndEnd) {
@@ -135,20 +164,48 @@ TEST(FileHeader, CaseIsKeptForOtherHostsAndTheCheckCoversTheStoredName) {
   entry.host_os = 3;
   OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
-  testing::internal::CaptureStdout();
-  read_file_header(a.cursor, a.file, FILE_HEADER_TYPE);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");  // the check is over A/B/C.TXT as stored
+  RecordedEvents events;
+  read_file_header(a.cursor, a.file, FILE_HEADER_TYPE, &events);
+  EXPECT_TRUE(events.file_broken.empty());  // the check is over A/B/C.TXT as stored
   EXPECT_EQ(a.file.name, "A\\B\\C.TXT");
 }
 
+// The name reported is the stored one: not folded, not made safe for a
+// terminal (the console does that), and cut at its first NUL byte like the
+// name everywhere else.
 TEST(FileHeader, ABrokenCheckIsReportedWithTheStoredName) {
+  const struct {
+    std::string stored;
+    std::string reported;
+    std::string name;
+  } cases[] = {
+      {"Dir/X.TXT", "Dir/X.TXT", "dir\\x.txt"},
+      {"A\x1b[2K\rB\x7f", "A\x1b[2K\rB\x7f", "a\x1b[2k\rb\x7f"},
+      {std::string("Ok\0..\\X", 7), "Ok", "ok"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.reported);
+    FileEntry entry = stored_file(c.stored, to_bytes("x"));
+    entry.bad_crc = true;
+    OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
+    read_main_header(a.cursor, a.main);
+    RecordedEvents events;
+    testing::internal::CaptureStdout();
+    EXPECT_GT(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE, &events), 0);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
+    EXPECT_EQ(events.file_broken, std::vector<std::string>{c.reported});
+    EXPECT_EQ(events.main_broken, 0);
+    EXPECT_EQ(a.file.name, c.name);
+  }
+
+  // Without events the header is used as read, in silence.
   FileEntry entry = stored_file("Dir/X.TXT", to_bytes("x"));
   entry.bad_crc = true;
   OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
   testing::internal::CaptureStdout();
   EXPECT_GT(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 0);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n Dir/X.TXT: file header broken\n");
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_EQ(a.file.name, "dir\\x.txt");
 }
 
@@ -175,14 +232,14 @@ TEST(FileHeader, ShortOrUndersizedBlocksAreBroken) {
   for (const Bytes& tail : {Bytes{1, 2, 3}, Bytes(6, 0x74)}) {
     OpenArchive a(ArchiveBuilder{}.marker().main_header().raw(tail).bytes);
     read_main_header(a.cursor, a.main);
-    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
-              FailKind::broken_archive);
+    EXPECT_EQ(failure_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
+              Failure::broken_archive);
   }
   for (uint16_t size : {uint16_t{0}, uint16_t{1}, uint16_t{6}}) {
     OpenArchive a(ArchiveBuilder{}.marker().main_header().block(0x7A, 0, size).bytes);
     read_main_header(a.cursor, a.main);
-    EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
-              FailKind::broken_archive)
+    EXPECT_EQ(failure_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
+              Failure::broken_archive)
         << "header_size " << size;
   }
 }
@@ -194,9 +251,9 @@ TEST(FileHeader, HugeSizesAndCutNamesNeverOverrun) {
   entry.packed_size = 0xFFFFFFFF;
   OpenArchive a(ArchiveBuilder{}.marker().main_header().file(entry).bytes);
   read_main_header(a.cursor, a.main);
-  testing::internal::CaptureStdout();
-  EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + 0xFFFF);
-  EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n namedata: file header broken\n");
+  RecordedEvents events;
+  EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE, &events), 32 + 0xFFFF);
+  EXPECT_EQ(events.file_broken, std::vector<std::string>{"namedata"});
   EXPECT_EQ(a.file.name, "namedata");
   EXPECT_EQ(a.cursor.next_header_pos, 20 + 0xFFFF + 0xFFFFFFFFll);
 }
@@ -226,9 +283,9 @@ TEST(FileHeader, ANameIsReadNoFurtherThanItsHeader) {
     const Bytes bytes = ArchiveBuilder{}.marker().main_header().file(entry).bytes;
     OpenArchive a(bytes);
     read_main_header(a.cursor, a.main);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE), 32 + c.name_size);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "\n " + c.read + ": file header broken\n");
+    RecordedEvents events;
+    EXPECT_EQ(read_file_header(a.cursor, a.file, FILE_HEADER_TYPE, &events), 32 + c.name_size);
+    EXPECT_EQ(events.file_broken, std::vector<std::string>{c.read});
     EXPECT_EQ(a.file.name, c.read);
     EXPECT_EQ(tell(a.cursor.archive_file), 20 + std::max<int64_t>(32, c.header_size));
     EXPECT_EQ(a.cursor.next_header_pos, 20 + c.header_size + 21);
@@ -246,25 +303,21 @@ TEST(FileHeader, OverlappingHeadersAreWalkedOneByOne) {
   for (int i = 0; i < count; ++i) archive.raw(unit);
   OpenArchive a(archive.bytes);
   read_main_header(a.cursor, a.main);
-  testing::internal::CaptureStdout();
+  RecordedEvents events;
   int headers = 0;
   for (int64_t start = 20;; start += 13) {
-    if (read_file_header(a.cursor, a.file, FILE_HEADER_TYPE) == 0) break;
+    if (read_file_header(a.cursor, a.file, FILE_HEADER_TYPE, &events) == 0) break;
     ++headers;
     EXPECT_LE(tell(a.cursor.archive_file), start + 32);
     EXPECT_EQ(a.cursor.next_header_pos, start + 13);
     if (a.cursor.next_header_pos != start + 13 || headers > count) break;
     seek_to(a.cursor.archive_file, a.cursor.next_header_pos);
   }
-  const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_EQ(headers, count);
-  // Every header is reported: all but the last overrun themselves, and the
-  // last one's fields, cut by the end of the file, fail the check.
-  std::size_t reports = 0;
-  for (std::size_t at = out.find("\n : file header broken\n"); at != std::string::npos;
-       at = out.find("\n : file header broken\n", at + 1))
-    ++reports;
-  EXPECT_EQ(reports, static_cast<std::size_t>(count));
+  // Every header is reported, with its empty name: all but the last overrun
+  // themselves, and the last one's fields, cut by the end of the file, fail
+  // the check.
+  EXPECT_EQ(events.file_broken, std::vector<std::string>(count, ""));
 }
 
 TEST(FileHeader, ANameEndsAtItsFirstNulByte) {
@@ -281,10 +334,32 @@ TEST(FileHeader, AFailedReadIsAReadError) {
   // A file open only for writing cannot be read.
   std::FILE* write_only = std::fopen("/dev/null", "wb");
   std::swap(write_only, a.cursor.archive_file);
-  EXPECT_EQ(fail_kind_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }),
-            FailKind::read_error);
+  EXPECT_EQ(failure_of([&] { read_file_header(a.cursor, a.file, FILE_HEADER_TYPE); }), Failure::read_error);
   std::swap(write_only, a.cursor.archive_file);
   close_file(write_only);
+}
+
+// Only MS-DOS attributes mark a folder: in a Unix mode the same bit is a
+// permission (group write).
+TEST(FileHeader, FoldersAreMarkedByMsDosAttributesOnly) {
+  const struct {
+    uint8_t host_os;
+    uint32_t attributes;
+    bool folder;
+  } cases[] = {
+      {HOST_OS_MSDOS, ATTR_DIRECTORY, true},
+      {HOST_OS_MSDOS, ATTR_DIRECTORY | ATTR_READ_ONLY | ATTR_ARCHIVE, true},
+      {HOST_OS_MSDOS, ATTR_ARCHIVE, false},
+      {HOST_OS_UNIX, 0040775, false},
+      {HOST_OS_UNIX, ATTR_DIRECTORY, false},
+      {2, ATTR_DIRECTORY, false},
+  };
+  for (const auto& c : cases) {
+    FileHeader file;
+    file.host_os = c.host_os;
+    file.attributes = c.attributes;
+    EXPECT_EQ(is_folder(file), c.folder) << int{c.host_os} << " " << std::hex << c.attributes;
+  }
 }
 
 }  // namespace

@@ -98,5 +98,13 @@ TEST(Selection, NoMasksSelectNothingAndAnyMaskMaySelect) {
   EXPECT_TRUE(match_selection({"b.txt", "*.txt"}, "a.txt", false));
 }
 
+TEST(BaseName, SplitsAtLastBackslashThenColon) {
+  EXPECT_EQ(base_name("docs\\readme.txt"), "readme.txt");
+  EXPECT_EQ(base_name("c:readme.txt"), "readme.txt");
+  EXPECT_EQ(base_name("c:\\a:b\\x"), "x");
+  EXPECT_EQ(base_name("a/b/c"), "a/b/c");
+  EXPECT_EQ(base_name("dir\\"), "");
+}
+
 }  // namespace
 }  // namespace dezek

@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "archive/format.h"
+#include "archive/headers.h"
+
 namespace dezek {
 namespace {
 
@@ -79,7 +82,9 @@ TEST(StoredMetadata, DatesThatAreNoneAreRefused) {
   EXPECT_TRUE(dos_time_to_unix(dos_time(2000, 2, 29, 0, 0, 0)));
 }
 
-// The mode an extracted file ends with, from a new file of 0644.
+// The mode an extracted file ends with, from a new file of 0644: the
+// entry's host and attributes, as the archive layer reads them into a
+// FileMode, then that mode applied to the open file.
 TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
   const struct {
     uint8_t host_os;
@@ -98,7 +103,10 @@ TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::fchmod(fd, 0644), 0);
-    restore_file_metadata(fd, c.host_os, c.attributes, 0);
+    FileHeader entry;
+    entry.host_os = c.host_os;
+    entry.attributes = c.attributes;
+    restore_file_metadata(fd, file_mode(entry), 0);
     struct stat made {};
     ASSERT_EQ(::fstat(fd, &made), 0);
     EXPECT_EQ(made.st_mode & 07777, c.mode) << int{c.host_os} << " " << std::oct << c.attributes;

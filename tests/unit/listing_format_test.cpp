@@ -1,4 +1,4 @@
-#include "commands/listing.h"
+#include "driver/listing_format.h"
 
 #include <gtest/gtest.h>
 
