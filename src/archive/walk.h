@@ -24,12 +24,19 @@
 
 namespace dezek {
 
+// Events that show nothing and give up on a missing volume: what a walk
+// reports to before open_archive gives it its own.
+inline ArchiveEvents& no_archive_events() {
+  static ArchiveEvents none;
+  return none;
+}
+
 struct ArchiveWalk {
   std::string archive_name;  // the volume being read
   ArchiveCursor cursor;
   MainHeader main_header;
   FileHeader file;  // the header read last
-  ArchiveEvents* events = nullptr;
+  ArchiveEvents* events = &no_archive_events();
 
   ArchiveWalk() = default;
   ArchiveWalk(const ArchiveWalk&) = delete;
