@@ -54,7 +54,7 @@ int main(int argc, char** argv) {
     }
   }
   for (const fs::path& path : inputs) {
-    // stderr: the targets send the program's own output to /dev/null.
+    // stderr, beside whatever a failing target reports there.
     std::fprintf(stderr, "%s\n", path.c_str());
     const std::vector<uint8_t> data = read_all(path);
     LLVMFuzzerTestOneInput(data.data(), data.size());

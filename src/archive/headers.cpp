@@ -11,7 +11,7 @@
 namespace dezek {
 namespace {
 
-// A read that fails (as opposed to ending early) ends the program.
+// A read that fails (as opposed to ending early) fails the run.
 long read_or_fail(std::FILE* file, void* buffer, std::size_t count) {
   const long got = read_bytes(file, buffer, count);
   if (got < 0) fail(Failure::read_error);

@@ -70,6 +70,11 @@
  *     a fresh start clears only the part of the window earlier files wrote,
  *     so a tree of small files does not pay 64 KiB of clearing for each.
  *
+ * Decoding in steps (decode_step, for readers that pull bytes) is the same
+ * loop, left after the flush of a full window and entered again later
+ * without the start of a file; the check for it sits on the rare pass that
+ * flushes, so whole-file decoding pays nothing for it.
+ *
  * Damaged input: every bit pattern decodes to something, and past the end
  * of the packed data the InputBuffer keeps replaying stale bytes, some of
  * which may decode to tokens that write nothing.  So the loop counts the

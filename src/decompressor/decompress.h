@@ -3,8 +3,9 @@
 // decompress_file turns one file's packed data into its unpacked bytes.  It
 // pulls packed bytes through `read` and pushes unpacked bytes through
 // `write`; it owns no file and allocates nothing.  Before the first call the
-// program runs build_code_lists() once and build_decode_tables(*area.tables)
-// once per extraction run.
+// caller runs build_code_lists() once and build_decode_tables(*area.tables)
+// once per work area.  A caller that pulls bytes instead decodes in steps
+// (FileSteps in decoder.h).
 #pragma once
 
 #include <cstdint>
