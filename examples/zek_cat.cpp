@@ -11,9 +11,8 @@
 //
 // Build against the installed library:
 //   c++ -std=c++20 zek_cat.cpp $(pkg-config --cflags --libs dezek) -o zek_cat
-#include <dezek/dezek.hpp>
-
 #include <cstdio>
+#include <dezek/dezek.hpp>
 #include <iostream>
 
 int main(int argc, char** argv) {

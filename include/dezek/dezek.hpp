@@ -84,19 +84,19 @@ class DEZEK_API Error : public std::runtime_error {
 
 // One file or folder of an archive.
 struct Entry {
-  std::string name;            // stored path, backslash-separated
-  std::uint32_t size = 0;      // unpacked size
+  std::string name;               // stored path, backslash-separated
+  std::uint32_t size = 0;         // unpacked size
   std::uint32_t packed_size = 0;  // packed size of this piece (a split file has one per volume)
-  std::uint32_t crc32 = 0;     // CRC-32 of the unpacked data as stored in this header
-  std::uint32_t dos_time = 0;  // MS-DOS date and time, local time
-  std::uint32_t attributes = 0;  // FAT attributes (host_os 0) or Unix mode (host_os 3)
-  std::uint8_t host_os = 0;    // 0 MS-DOS, 3 Unix, others as stored
-  std::uint8_t method = 0;     // '0' stored, '1'..'5' compressed
-  std::uint8_t version = 0;    // unpack version needed, 15 for 1.5
-  bool folder = false;         // a folder entry (MS-DOS entries only)
-  bool encrypted = false;      // cannot be read
-  bool split = false;          // goes on in the next volume
-  bool header_intact = true;   // false when its header's check failed; it was used as read
+  std::uint32_t crc32 = 0;        // CRC-32 of the unpacked data as stored in this header
+  std::uint32_t dos_time = 0;     // MS-DOS date and time, local time
+  std::uint32_t attributes = 0;   // FAT attributes (host_os 0) or Unix mode (host_os 3)
+  std::uint8_t host_os = 0;       // 0 MS-DOS, 3 Unix, others as stored
+  std::uint8_t method = 0;        // '0' stored, '1'..'5' compressed
+  std::uint8_t version = 0;       // unpack version needed, 15 for 1.5
+  bool folder = false;            // a folder entry (MS-DOS entries only)
+  bool encrypted = false;         // cannot be read
+  bool split = false;             // goes on in the next volume
+  bool header_intact = true;      // false when its header's check failed; it was used as read
 
   // The modification time as a moment (local time); nothing when the
   // stored date is no real date.
@@ -148,11 +148,11 @@ class DEZEK_API Archive {
 
 // What a whole extraction or test did, file by file.
 enum class FileOutcome {
-  ok,             // extracted (or tested) and its CRC-32 matched
-  crc_failed,     // its data is damaged; what was unpacked was written
-  cannot_create,  // no output could be made for it safely at its name
-  unknown_method, // made by a later version: passed over
-  encrypted,      // passed over
+  ok,              // extracted (or tested) and its CRC-32 matched
+  crc_failed,      // its data is damaged; what was unpacked was written
+  cannot_create,   // no output could be made for it safely at its name
+  unknown_method,  // made by a later version: passed over
+  encrypted,       // passed over
 };
 
 struct ExtractOptions {

@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "archive/crc32.h"
-#include "archive/format.h"
 #include "archive/failure.h"
+#include "archive/format.h"
 #include "platform/files.h"
 
 namespace dezek {
@@ -37,7 +37,8 @@ bool is_folder(const FileHeader& file) {
 
 FileMode file_mode(const FileHeader& file) {
   if (file.host_os == HOST_OS_UNIX) return {FileMode::Kind::stored, file.attributes};
-  if (file.host_os == HOST_OS_MSDOS && (file.attributes & ATTR_READ_ONLY)) return {FileMode::Kind::read_only, 0};
+  if (file.host_os == HOST_OS_MSDOS && (file.attributes & ATTR_READ_ONLY))
+    return {FileMode::Kind::read_only, 0};
   return {};
 }
 

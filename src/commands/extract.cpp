@@ -7,7 +7,6 @@
 #include "commands/output_names.h"
 #include "commands/selection.h"
 #include "platform/disk.h"
-#include "platform/files.h"
 
 namespace dezek {
 namespace {
@@ -21,7 +20,7 @@ struct ExtractRun {
   Disk disk;
   int output_fd = -1;  // the file being written; closed unchecked when a failure cuts the run short
 
-  ~ExtractRun() { close_descriptor(output_fd); }
+  ~ExtractRun() { abandon_file(output_fd); }
 };
 
 // The archive and every existing volume that the naming rule leads to from
@@ -30,12 +29,7 @@ struct ExtractRun {
 void guard_volumes(Disk& disk, const std::string& archive_name) {
   std::string name = archive_name;
   // The counter runs out long before this; the bound only makes the end plain.
-  for (int i = 0; i < 100000 && !name.empty(); ++i) {
-    const std::size_t before = disk.tree.guarded.size();
-    guard_file(disk, name);
-    if (disk.tree.guarded.size() == before) return;
-    name = next_volume_name(name);
-  }
+  for (int i = 0; i < 100000 && !name.empty() && guard_file(disk, name); ++i) name = next_volume_name(name);
 }
 
 DiskEntry disk_entry(const FileHeader& file, const OutputName& out) {
@@ -67,9 +61,8 @@ void extract_files(ExtractRun& run) {
   const FileHeader& file = walk.file;
 
   start_unpacker(run.unpacker);
-  if (!request.test_only &&
-      !open_disk(run.disk, request.destination, request.code_page,
-                 [&events](const std::string& path) { events.folder_made(path); })) {
+  if (!request.test_only && !open_disk(run.disk, request.destination, request.code_page,
+                                       [&events](const std::string& path) { events.folder_made(path); })) {
     fail(Failure::unusable_code_page);
   }
   open_archive(walk, request.archive_name, events);
@@ -144,7 +137,9 @@ void extract_files(ExtractRun& run) {
 
     OutputCallback output;
     if (!discard) {
-      output = [&run](const uint8_t* data, std::size_t length) { return write_all(run.output_fd, data, length); };
+      output = [&run](const uint8_t* data, std::size_t length) {
+        return write_file(run.output_fd, data, length);
+      };
     }
     const bool ok = unpack_file(walk, run.unpacker, output);
     events.file_checked(file, ok);

@@ -63,7 +63,8 @@ class ConsoleExtractEvents final : public ExtractEvents {
     return !(answer == EOF || answer == 'N' || answer == 'n');
   }
   void volume_opened(const std::string& name) override {
-    std::printf(test_only_ ? "\n\n Testing archive %s" : "\n\n Extracting from %s", terminal_safe(name).c_str());
+    std::printf(test_only_ ? "\n\n Testing archive %s" : "\n\n Extracting from %s",
+                terminal_safe(name).c_str());
   }
   void file_continues(const FileHeader& piece) override {
     std::printf("\n     ...     %-55s", terminal_safe(piece.name).c_str());
@@ -195,7 +196,8 @@ int run_extraction(const Settings& settings) {
   request.code_page = settings.code_page;
   ConsoleExtractEvents events(request.test_only);
   const ExtractOutcome outcome = extract_archive(request, events);
-  if (outcome.failure != Failure::none) return report_failure(outcome.failure, outcome.archive_name, settings);
+  if (outcome.failure != Failure::none)
+    return report_failure(outcome.failure, outcome.archive_name, settings);
 
   if (outcome.files == 0) {
     std::printf("\n No files");

@@ -1,9 +1,8 @@
 // The C interface: each call wraps the C++ one and turns its exceptions into
 // error codes, so no exception ever crosses into C.
-#include "dezek/dezek.h"
-
 #include <new>
 
+#include "dezek/dezek.h"
 #include "dezek/dezek.hpp"
 #include "library/errors.h"
 
@@ -48,10 +47,10 @@ int dezek_next(dezek_archive* archive, dezek_entry* entry) {
     const dezek::Entry* next = archive->archive.next();
     if (next == nullptr) return 0L;
     archive->name = next->name;
-    *entry = dezek_entry{archive->name.c_str(), next->size,    next->packed_size, next->crc32,
-                         next->dos_time,        next->attributes, next->host_os,  next->method,
-                         next->version,         next->folder,  next->encrypted,   next->split,
-                         next->header_intact};
+    *entry =
+        dezek_entry{archive->name.c_str(), next->size,    next->packed_size,  next->crc32,   next->dos_time,
+                    next->attributes,      next->host_os, next->method,       next->version, next->folder,
+                    next->encrypted,       next->split,   next->header_intact};
     return 1L;
   }));
 }

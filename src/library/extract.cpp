@@ -1,6 +1,7 @@
 // dezek::extract: the engine's extraction with its events turned into
 // per-file outcomes.
 #include "commands/extract.h"
+
 #include "library/errors.h"
 #include "platform/host_path.h"
 

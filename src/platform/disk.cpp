@@ -27,13 +27,21 @@ bool open_disk(Disk& disk, const std::string& root, const std::string& code_page
   return true;
 }
 
-void guard_file(Disk& disk, const std::string& path) { guard_file(disk.tree, path); }
+bool guard_file(Disk& disk, const std::string& path) {
+  const std::size_t before = disk.tree.guarded.size();
+  guard_file(disk.tree, path);
+  return disk.tree.guarded.size() != before;
+}
 
 void reading_archive(Disk& disk, std::FILE* archive) { disk.tree.archive = archive; }
 
 int create_file(Disk& disk, const DiskEntry& entry) {
   return create_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made);
 }
+
+bool write_file(int fd, const uint8_t* data, std::size_t length) { return write_all(fd, data, length); }
+
+void abandon_file(int& fd) { close_descriptor(fd); }
 
 bool finish_file(Disk& disk, int& fd, const DiskEntry& entry) {
   // Only now: writing would move the time again.
@@ -42,7 +50,8 @@ bool finish_file(Disk& disk, int& fd, const DiskEntry& entry) {
 }
 
 bool create_folder(Disk& disk, const DiskEntry& entry) {
-  const bool made = create_output_folder(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made);
+  const bool made =
+      create_output_folder(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made);
   // A name that is only a root ("C:\\") stands for the destination itself,
   // which is the user's folder, not the archive's.
   if (entry.below.find_first_not_of('\\') != std::string::npos) {

@@ -66,8 +66,9 @@ struct Disk {
 // (the root included).
 bool open_disk(Disk& disk, const std::string& root, const std::string& code_page, FolderMade made);
 
-// Never replace the file at `path` (archive form), if it exists.
-void guard_file(Disk& disk, const std::string& path);
+// Never replace the file at `path` (archive form); false when there is no
+// such file.
+bool guard_file(Disk& disk, const std::string& path);
 
 // The archive volume being read now: never replaced either.
 void reading_archive(Disk& disk, std::FILE* archive);
@@ -75,6 +76,15 @@ void reading_archive(Disk& disk, std::FILE* archive);
 // A new regular file for `entry`, with the folders before it; its
 // descriptor, open for writing, or -1 when it cannot be made safely.
 int create_file(Disk& disk, const DiskEntry& entry);
+
+// Writes the next `length` bytes of a file's content; false when they did
+// not all fit.  Plain descriptors, written directly: the callers hand over
+// large blocks anyway, and a full disk must show as the failed write of the
+// block that did not fit, not later as a failed close.
+bool write_file(int fd, const uint8_t* data, std::size_t length);
+
+// Closes a file left part way by a run that failed: what was written stays.
+void abandon_file(int& fd);
 
 // Once the content is written: sets the permissions and times, then closes
 // `fd` (set to -1).  False when the close failed.

@@ -12,7 +12,6 @@
 #pragma once
 
 #include <gtest/gtest.h>
-
 #include <unistd.h>
 
 #include <cstdint>
@@ -133,7 +132,8 @@ inline void read_contents(std::vector<ReadEntry>& entries, const std::vector<std
   ASSERT_NE(::mkdtemp(folder.data()), nullptr);
   for (std::size_t i = 0; i < names.size(); ++i) {
     std::ofstream(fs::path(folder) / fs::path(names[i]).filename(), std::ios::binary)
-        .write(reinterpret_cast<const char*>(volumes[i].data()), static_cast<std::streamsize>(volumes[i].size()));
+        .write(reinterpret_cast<const char*>(volumes[i].data()),
+               static_cast<std::streamsize>(volumes[i].size()));
   }
   try {
     dezek::Archive archive((fs::path(folder) / fs::path(names.front()).filename()).string());
