@@ -28,14 +28,22 @@ class LibraryExtractEvents final : public ExtractEvents {
     if (!skipping_) tell(file, path_, ok ? FileOutcome::ok : FileOutcome::crc_failed);
   }
 
+  // The engine's count of problems also takes in files a solid archive
+  // unpacks only for the sake of later ones, and counts a file twice when
+  // it could not be created and then unpacked damaged.  The summary counts
+  // the outcomes told instead, so that it agrees with on_file.
+  long errors() const { return errors_; }
+
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
+    if (outcome != FileOutcome::ok) ++errors_;
     if (options_.on_file) options_.on_file(entry_of(file), host_path(path), outcome);
   }
 
   const ExtractOptions& options_;
   bool skipping_ = false;
   std::string path_;
+  long errors_ = 0;
 };
 
 }  // namespace
@@ -56,7 +64,7 @@ ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
   LibraryExtractEvents events(options);
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
-  return {outcome.files, outcome.errors};
+  return {outcome.files, events.errors()};
 }
 
 }  // namespace dezek
