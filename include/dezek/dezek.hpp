@@ -61,7 +61,7 @@ enum class ErrorCode {
   open_failed = 1,        // the archive could not be opened
   read_failed,            // reading the archive failed
   close_failed,           // closing the archive or an output file failed
-  write_failed,           // writing output failed (or a stored file's data could not be read)
+  write_failed,           // writing output failed (in extract(), also a stored file's data that could not be read)
   out_of_memory,          // the decoder's memory could not be allocated
   not_an_archive,         // the file is not a Zek archive
   broken_archive,         // a block header is too short to be one

@@ -48,10 +48,6 @@ struct Decoder {
   // Signed 64-bit, so a stored size of 2 GiB or more is not mistaken for an
   // empty file.
   int64_t dest_remaining = 0;
-
-  // Return DECODE_MORE after each flush of a full window instead of going
-  // on: decoding in steps (FileSteps).
-  bool pause_after_flush = false;
 };
 
 // One file decoded in steps, for a caller that pulls its bytes rather than

@@ -72,8 +72,8 @@
  *
  * Decoding in steps (decode_step, for readers that pull bytes) is the same
  * loop, left after the flush of a full window and entered again later
- * without the start of a file; the check for it sits on the rare pass that
- * flushes, so whole-file decoding pays nothing for it.
+ * without the start of a file; it is a second copy of the loop, so
+ * whole-file decoding pays nothing for it.
  *
  * Damaged input: every bit pattern decodes to something, and past the end
  * of the packed data the InputBuffer keeps replaying stale bytes, some of
@@ -106,6 +106,12 @@ namespace {
 // a byte pointer, which may alias anything, so without the promise every
 // store to the window would force the adaptive state to be read again from
 // memory.
+//
+// Compiled twice: once for whole files, once for steps (kStep), which may
+// begin part way through a file and return after a flush.  One function
+// with a run-time flag cost the whole-file loop 4% more instructions: the
+// extra live value changed how the loop's registers were given out.
+template <bool kStep>
 int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restrict window, bool starting) {
   // A private copy for the hot loop (see the top of this file); the
   // out-of-line refill and flush get the caller's struct, synced around them.
@@ -125,7 +131,7 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
     return result;
   };
 
-  if (starting) {
+  if (!kStep || starting) {
     if (refill_input(caller, true) == -1) return DECODE_FAILED;
     d = caller;
     // Every file's packed data begins with a flag byte code.
@@ -156,7 +162,7 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
       if (bit_position(d) >= REFILL_THRESHOLD * 8 && refill() == -1) return DECODE_FAILED;
       if (window_nearly_full(d)) {
         if (flush() == -1) return DECODE_FAILED;
-        if (d.pause_after_flush) {
+        if constexpr (kStep) {
           caller = d;
           return DECODE_MORE;
         }
@@ -176,7 +182,7 @@ int run_tokens(Decoder& caller, DecoderState* __restrict state, uint8_t* __restr
 
 }  // namespace
 
-int decode_tokens(Decoder& d) { return run_tokens(d, d.state, d.window, true); }
+int decode_tokens(Decoder& d) { return run_tokens<false>(d, d.state, d.window, true); }
 
 int decompress_file(WorkArea& area, uint32_t unpacked_size, const ReadCallback& read,
                     const WriteCallback& write, bool continue_solid) {
@@ -197,7 +203,6 @@ void begin_file_steps(FileSteps& steps, WorkArea& area, uint32_t unpacked_size, 
   attach_decoder(steps.d, area, read, write);
   start_file(steps.d, continue_solid);
   steps.d.dest_remaining = int64_t{unpacked_size} - 1;
-  steps.d.pause_after_flush = true;
   steps.unpacked_size = unpacked_size;
   steps.start_pos = steps.d.window_pos;
   if (steps.d.dest_remaining < 0) steps.result = DECODE_OK;  // empty: no input read, nothing written
@@ -205,7 +210,7 @@ void begin_file_steps(FileSteps& steps, WorkArea& area, uint32_t unpacked_size, 
 
 int decode_step(FileSteps& steps) {
   if (steps.result != DECODE_MORE) return steps.result;
-  steps.result = run_tokens(steps.d, steps.d.state, steps.d.window, !steps.started);
+  steps.result = run_tokens<true>(steps.d, steps.d.state, steps.d.window, !steps.started);
   steps.started = true;
   if (steps.result != DECODE_MORE) note_window_use(steps.d, steps.start_pos, steps.unpacked_size);
   return steps.result;
