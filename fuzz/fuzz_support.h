@@ -47,11 +47,12 @@ inline void write_file(const std::string& path, const uint8_t* data, std::size_t
 
 // Traps unless `error` is one a run over any archive may end with: the
 // archive is no archive, is broken, needs a volume it does not have or a
-// first volume, or holds an encrypted file in a solid stream.  The scratch
-// folder never fills and its files read back, so no open, read, write or
-// close fails.
+// first volume, holds an encrypted file in a solid stream, or has a header
+// that places its data before the start of the file (a seek that fails as
+// a read error).  The scratch folder never fills, so no write fails.
 inline void expect_archive_error(const dezek::Error& error) {
   switch (error.code()) {
+    case dezek::ErrorCode::read_failed:
     case dezek::ErrorCode::not_an_archive:
     case dezek::ErrorCode::broken_archive:
     case dezek::ErrorCode::first_volume_required:
