@@ -59,20 +59,20 @@ TEST(Names, MsDosEntriesOnlyForWhatTheyGiveBackWhole) {
   };
   // With a umask of 022, a new file is 0644.
   const Case cases[] = {
-      {"docs\\readme.txt", false, S_IFREG | 0644, HOST_MSDOS, ATTR_ARCHIVE},
-      {"docs\\locked.txt", false, S_IFREG | 0444, HOST_MSDOS, ATTR_ARCHIVE | ATTR_READ_ONLY},
-      {"docs", true, S_IFDIR | 0700, HOST_MSDOS, ATTR_DIRECTORY},
+      {"docs\\readme.txt", false, S_IFREG | 0644, HOST_OS_MSDOS, ATTR_ARCHIVE},
+      {"docs\\locked.txt", false, S_IFREG | 0444, HOST_OS_MSDOS, ATTR_ARCHIVE | ATTR_READ_ONLY},
+      {"docs", true, S_IFDIR | 0700, HOST_OS_MSDOS, ATTR_DIRECTORY},
       // Modes an MS-DOS entry would not give back.
-      {"docs\\group.txt", false, S_IFREG | 0464, HOST_UNIX, S_IFREG | 0464},
-      {"docs\\run.sh", false, S_IFREG | 0755, HOST_UNIX, S_IFREG | 0755},
-      {"docs\\private", false, S_IFREG | 0600, HOST_UNIX, S_IFREG | 0600},
-      {"docs\\tool", false, S_IFREG | 04755, HOST_UNIX, S_IFREG | 04755},
+      {"docs\\group.txt", false, S_IFREG | 0464, HOST_OS_UNIX, S_IFREG | 0464},
+      {"docs\\run.sh", false, S_IFREG | 0755, HOST_OS_UNIX, S_IFREG | 0755},
+      {"docs\\private", false, S_IFREG | 0600, HOST_OS_UNIX, S_IFREG | 0600},
+      {"docs\\tool", false, S_IFREG | 04755, HOST_OS_UNIX, S_IFREG | 04755},
       // Names an MS-DOS entry would change: capitals, and bytes a reader
       // would take for a code page's characters.
-      {"docs\\caf\xc3\xa9", false, S_IFREG | 0644, HOST_UNIX, S_IFREG | 0644},
-      {"caf\xc3\xa9", true, S_IFDIR | 0755, HOST_UNIX, S_IFDIR | 0755},
-      {"Docs\\readme.txt", false, S_IFREG | 0644, HOST_UNIX, S_IFREG | 0644},
-      {"Docs", true, S_IFDIR | 0755, HOST_UNIX, S_IFDIR | 0755},
+      {"docs\\caf\xc3\xa9", false, S_IFREG | 0644, HOST_OS_UNIX, S_IFREG | 0644},
+      {"caf\xc3\xa9", true, S_IFDIR | 0755, HOST_OS_UNIX, S_IFDIR | 0755},
+      {"Docs\\readme.txt", false, S_IFREG | 0644, HOST_OS_UNIX, S_IFREG | 0644},
+      {"Docs", true, S_IFDIR | 0755, HOST_OS_UNIX, S_IFDIR | 0755},
   };
   for (const Case& c : cases) {
     const HostFields fields = host_fields(c.name, c.directory, c.mode, 0644);

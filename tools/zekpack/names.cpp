@@ -48,16 +48,16 @@ bool needs_unix_name(const std::string& name) {
 }
 
 HostFields host_fields(const std::string& name, bool directory, uint32_t mode, uint32_t creation_mode) {
-  if (needs_unix_name(name)) return {HOST_UNIX, mode};
-  if (directory) return {HOST_MSDOS, ATTR_DIRECTORY};
+  if (needs_unix_name(name)) return {HOST_OS_UNIX, mode};
+  if (directory) return {HOST_OS_MSDOS, ATTR_DIRECTORY};
   // An MS-DOS entry comes back with the mode of a new file, less the write
   // bits when it is read-only; a file with any other mode (executable,
   // private, set-user-id) keeps it only as a Unix entry.  A marks the file
   // as not yet backed up, as MS-DOS does for every file it writes.
   const uint32_t permissions = mode & 07777;
-  if (permissions == creation_mode) return {HOST_MSDOS, ATTR_ARCHIVE};
-  if (permissions == (creation_mode & ~0222u)) return {HOST_MSDOS, ATTR_ARCHIVE | ATTR_READ_ONLY};
-  return {HOST_UNIX, mode};
+  if (permissions == creation_mode) return {HOST_OS_MSDOS, ATTR_ARCHIVE};
+  if (permissions == (creation_mode & ~0222u)) return {HOST_OS_MSDOS, ATTR_ARCHIVE | ATTR_READ_ONLY};
+  return {HOST_OS_UNIX, mode};
 }
 
 uint32_t process_creation_mode() {

@@ -20,10 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace dezek::zekpack {
+#include "archive/format.h"
 
-constexpr uint8_t HOST_MSDOS = 0;
-constexpr uint8_t HOST_UNIX = 3;
+namespace dezek::zekpack {
 
 // A path from the command line, cut into the components its stored names
 // start with.  "." components and empty ones (from "//" or a trailing "/")
