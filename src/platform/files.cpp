@@ -3,8 +3,10 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 #include "platform/host_path.h"
@@ -25,16 +27,25 @@ struct ReadBuffer {
 
 // The buffers of the streams open_for_reading made, freed by close_file
 // after the stream is closed.  Never destroyed itself: a stream still open
-// at exit is flushed after static destructors have run.
-std::vector<ReadBuffer>& read_buffers() {
-  static auto* buffers = new std::vector<ReadBuffer>;
+// at exit is flushed after static destructors have run.  Shared by every
+// archive a process reads, also from several threads through the library,
+// so it is only touched under its lock.
+struct ReadBuffers {
+  std::mutex lock;
+  std::vector<ReadBuffer> list;
+};
+
+ReadBuffers& read_buffers() {
+  static auto* buffers = new ReadBuffers;
   return *buffers;
 }
 
 // Frees the buffer of `file`, a stream that is closed: also one that was
 // closed without close_file, whose address a new stream now has.
 void release_read_buffer(const std::FILE* file) {
-  std::erase_if(read_buffers(), [file](const ReadBuffer& b) { return b.file == file; });
+  ReadBuffers& buffers = read_buffers();
+  const std::lock_guard<std::mutex> held(buffers.lock);
+  std::erase_if(buffers.list, [file](const ReadBuffer& b) { return b.file == file; });
 }
 
 }  // namespace
@@ -44,8 +55,11 @@ std::FILE* open_for_reading(const std::string& path) {
   if (file == nullptr) return nullptr;
   release_read_buffer(file);
   auto bytes = std::make_unique<char[]>(READ_BUFFER_SIZE);
-  if (std::setvbuf(file, bytes.get(), _IOFBF, READ_BUFFER_SIZE) == 0)
-    read_buffers().push_back({file, std::move(bytes)});
+  if (std::setvbuf(file, bytes.get(), _IOFBF, READ_BUFFER_SIZE) == 0) {
+    ReadBuffers& buffers = read_buffers();
+    const std::lock_guard<std::mutex> held(buffers.lock);
+    buffers.list.push_back({file, std::move(bytes)});
+  }
   // A stream learns its position from its first seek and keeps it from then
   // on; until then every ftello asks the system (glibc).  Seeking at once
   // makes the position checks of seek_to free.
@@ -77,8 +91,21 @@ int64_t tell(std::FILE* file) { return static_cast<int64_t>(ftello(file)); }
 
 bool close_file(std::FILE*& file) {
   if (file == nullptr) return true;
+  // The buffer leaves the list before the stream is closed and is freed
+  // after: once closed, another thread may open a stream at the same
+  // address, and its buffer must not be taken for this one's.
+  std::unique_ptr<char[]> bytes;
+  {
+    ReadBuffers& buffers = read_buffers();
+    const std::lock_guard<std::mutex> held(buffers.lock);
+    const auto found = std::find_if(buffers.list.begin(), buffers.list.end(),
+                                    [file](const ReadBuffer& b) { return b.file == file; });
+    if (found != buffers.list.end()) {
+      bytes = std::move(found->bytes);
+      buffers.list.erase(found);
+    }
+  }
   const bool ok = std::fclose(file) == 0;
-  release_read_buffer(file);
   file = nullptr;
   return ok;
 }

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <ctime>
 #include <optional>
+#include <thread>
 
 #include "archive/format.h"
 #include "library_fixture.h"
@@ -174,6 +175,32 @@ TEST_F(ReaderTest, EveryFilesDataComesBackWhateverTheReadSize) {
     }
     EXPECT_EQ(archive.next(), nullptr);
   }
+}
+
+// Archives read in several threads at once, each opened and closed many
+// times: every reader has state of its own, and what readers share (the
+// archive streams' buffers) is handed out and taken back safely.
+TEST_F(ReaderTest, ArchivesReadInSeveralThreadsAtOnce) {
+  PackerState packer;
+  const Bytes content = sample_content(100003, 7);
+  const std::string archive_path = write_archive(
+      "threads.zek", {packed_file("a.txt", content, packer, false), stored_file("b.txt", content)});
+  constexpr int kThreads = 4;
+  std::vector<int> sound(kThreads, 0);
+  std::vector<std::thread> threads;
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 25; ++round) {
+        Archive archive(archive_path);
+        bool same = true;
+        while (archive.next() != nullptr)
+          same = same && read_rest(archive, 4096 + 1000 * static_cast<std::size_t>(t)) == content;
+        if (same) ++sound[static_cast<std::size_t>(t)];
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(sound, std::vector<int>(kThreads, 25));
 }
 
 // In a solid archive each file is packed against the ones before it; an
