@@ -77,7 +77,7 @@ asan:
 install:
 	sh scripts/need_packages.sh demo
 	$(MAKE) $(RELEASE_BUILD)/CMakeCache.txt
-	cmake --build $(RELEASE_BUILD) --target dezek zekpack
+	cmake --build $(RELEASE_BUILD) --target dezek zekpack dezek_static dezek_shared
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 # Every fuzz target for FUZZ_SECONDS over its seeds and kept fault inputs
