@@ -35,23 +35,19 @@ void print_entry_line(const char* label, const std::string& name, const char* ta
   std::printf("\n %-11s %-55s%s", label, terminal_safe(name).c_str(), tail);
 }
 
-// What both commands show of the archive itself.
-class ConsoleArchiveEvents {
+// What both commands show of the archive itself, over either command's events.
+template <typename Events>
+class ConsoleArchiveEvents : public Events {
  public:
-  static void main_header_broken() { std::printf("\n Archive header broken"); }
-  static void file_header_broken(const std::string& stored_name) {
+  void main_header_broken() override { std::printf("\n Archive header broken"); }
+  void file_header_broken(const std::string& stored_name) override {
     std::printf("\n %s: file header broken\n", terminal_safe(stored_name).c_str());
   }
 };
 
-class ConsoleExtractEvents final : public ExtractEvents {
+class ConsoleExtractEvents final : public ConsoleArchiveEvents<ExtractEvents> {
  public:
   explicit ConsoleExtractEvents(bool test_only) : test_only_(test_only) {}
-
-  void main_header_broken() override { ConsoleArchiveEvents::main_header_broken(); }
-  void file_header_broken(const std::string& stored_name) override {
-    ConsoleArchiveEvents::file_header_broken(stored_name);
-  }
 
   // Asked until the volume can be opened.  "N", or the end of standard
   // input, ends the run: with nobody left to answer, retrying would loop
@@ -111,14 +107,9 @@ class ConsoleExtractEvents final : public ExtractEvents {
   bool test_only_;
 };
 
-class ConsoleListEvents final : public ListEvents {
+class ConsoleListEvents final : public ConsoleArchiveEvents<ListEvents> {
  public:
   explicit ConsoleListEvents(bool verbose) : verbose_(verbose) {}
-
-  void main_header_broken() override { ConsoleArchiveEvents::main_header_broken(); }
-  void file_header_broken(const std::string& stored_name) override {
-    ConsoleArchiveEvents::file_header_broken(stored_name);
-  }
 
   void listing_started(const std::string& archive_name, const MainHeader& main, bool solid) override {
     std::printf("\n ");

@@ -111,7 +111,8 @@ struct Archive::State final : ArchiveEvents {
     }
     if (file.flags & FILE_FLAG_ENCRYPTED) fail(Failure::encrypted_in_solid);
     if (data == Data::waiting) begin_reading();
-    std::vector<uint8_t> dropped(1 << 16);
+    // The stored-file copy buffer is free while an entry is pulled.
+    std::vector<uint8_t>& dropped = unpacker.copy_buffer;
     while (read_some(dropped.data(), dropped.size()) != 0) {
     }
   }

@@ -10,6 +10,7 @@
 
 #include "archive/failure.h"
 #include "archive/format.h"
+#include "failure_of.h"
 #include "platform/files.h"
 #include "zekbuild/archive_builder.h"
 
@@ -43,16 +44,6 @@ struct RecordedEvents : ArchiveEvents {
   void main_header_broken() override { ++main_broken; }
   void file_header_broken(const std::string& stored_name) override { file_broken.push_back(stored_name); }
 };
-
-Failure failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EngineError& error) {
-    return error.failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return Failure::none;
-}
 
 TEST(MainHeader, RejectsWhatIsNotAnArchive) {
   const Bytes good = ArchiveBuilder{}.marker().main_header().bytes;

@@ -13,6 +13,7 @@
 #include "archive/failure.h"
 #include "archive/format.h"
 #include "archive/headers.h"
+#include "failure_of.h"
 #include "platform/files.h"
 #include "zekbuild/recipe.h"
 
@@ -39,16 +40,6 @@ struct WalkEvents : ArchiveEvents {
   void volume_opened(const std::string& name) override { log.push_back("opened " + name); }
   void file_continues(const FileHeader& piece) override { log.push_back("continues " + piece.name); }
 };
-
-Failure failure_of(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const EngineError& error) {
-    return error.failure;
-  }
-  ADD_FAILURE() << "no failure";
-  return Failure::none;
-}
 
 void write_set(const std::vector<std::string>& lines, const std::string& first) {
   for (const auto& out : builder::build_archive_set(lines, first)) {
