@@ -2,12 +2,16 @@
 # The folders of src/ are layers, and a folder may include headers only from
 # the layers below it (and its own):
 #
+#   zek/           the zek command: over the public library alone
 #   driver/        the dezek command: console text, volume question, exit codes
 #   library/       the public API of include/dezek/
 #      both over
 #   commands/      extraction and listing: walks that decide and report events
 #   archive/       headers, the volume walk, unpacking, CRC-32, failures, events
 #   decompressor/  the unpack-15 decoder          platform/  files, the disk
+#
+# terminal/ (safe names and the progress line) stands beside them all, for
+# the programs: it includes nothing of ours.
 #
 # And the engine (everything but driver/) never prints, reads standard input
 # or ends the process.  Run from anywhere: tests/layering.sh [SOURCE_DIR]
@@ -19,7 +23,9 @@ declare -A allowed=(
   [archive]="platform decompressor"
   [commands]="archive platform decompressor"
   [library]="commands archive platform decompressor dezek"
-  [driver]="commands archive platform decompressor"
+  [driver]="commands archive platform decompressor terminal dezek"
+  [terminal]=""
+  [zek]="terminal dezek"
 )
 status=0
 for layer in "${!allowed[@]}"; do

@@ -23,6 +23,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "dezek/version.h"
+
 #if defined(__GNUC__)
 #define DEZEK_C_API __attribute__((visibility("default")))
 #else
@@ -57,7 +59,7 @@ typedef struct dezek_archive dezek_archive;
 typedef struct dezek_entry {
   const char* name; /* stored path, backslash-separated; valid until the next dezek_next */
   uint32_t size;
-  uint32_t packed_size;
+  uint32_t packed_size; /* of the pieces read so far, at most 4 GiB - 1 */
   uint32_t crc32;
   uint32_t dos_time;
   uint32_t attributes;
@@ -97,6 +99,13 @@ DEZEK_C_API int dezek_extract(const char* path, const char* destination, int fla
                               long* errors);
 
 DEZEK_C_API const char* dezek_error_text(int code);
+
+/* The library's version, "0.2.0" (DEZEK_VERSION_STRING as built). */
+DEZEK_C_API const char* dezek_version(void);
+
+/* 1 when `path` matches the shell wildcard `pattern` ('*' also across
+ * '/', '?', '[a-z]', '[!a-z]'; '/' and '\' alike), else 0. */
+DEZEK_C_API int dezek_match_pattern(const char* pattern, const char* path);
 
 #ifdef __cplusplus
 }

@@ -22,8 +22,15 @@
 //   options.destination = "out/";
 //   dezek::ExtractSummary summary = dezek::extract("backup.zek", options);
 //
-// Names are as the archive stores them: folders separated by backslashes,
-// MS-DOS names lower-cased and in their code page's bytes.  Extraction
+// Each entry has its name twice: `name` as the archive stores it (folders
+// separated by backslashes, MS-DOS names lower-cased, in their code page's
+// bytes) and `path`, the same in UTF-8 with '/' between folders, as a
+// program on this system shows it.  Every function that takes a name
+// accepts '/' or '\\' between folders.
+//
+// dezek::list() gives every entry of an archive and its volumes from the
+// headers alone, without unpacking anything; match_pattern() selects
+// entries by shell wildcards.  Extraction
 // writes below the destination only: it never follows a symlink or opens a
 // FIFO that a stored name leads to, never writes over the archive or its
 // volumes, and refuses names with a ".." component.
@@ -46,7 +53,10 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include "dezek/version.h"
 
 #if defined(__GNUC__)
 #define DEZEK_API __attribute__((visibility("default")))
@@ -56,15 +66,18 @@
 
 namespace dezek {
 
+// The library's version, "0.2.0": DEZEK_VERSION_STRING as built.
+DEZEK_API const char* version() noexcept;
+
 // Why a call failed as a whole.
 enum class ErrorCode {
-  open_failed = 1,        // the archive could not be opened
-  read_failed,            // reading the archive failed
-  close_failed,           // closing the archive or an output file failed
-  write_failed,           // writing output failed (in extract(), also a stored file's data that could not be read)
-  out_of_memory,          // the decoder's memory could not be allocated
-  not_an_archive,         // the file is not a Zek archive
-  broken_archive,         // a block header is too short to be one
+  open_failed = 1,  // the archive could not be opened
+  read_failed,      // reading the archive failed
+  close_failed,     // closing the archive or an output file failed
+  write_failed,     // writing output failed (in extract(), also a stored file's data that could not be read)
+  out_of_memory,    // the decoder's memory could not be allocated
+  not_an_archive,   // the file is not a Zek archive
+  broken_archive,   // a block header is too short to be one
   first_volume_required,  // a solid archive was opened at a later volume
   encrypted_in_solid,     // an encrypted file in a solid archive: nothing after it can be read
   volume_declined,        // the next volume was needed and on_volume_needed said stop
@@ -82,30 +95,48 @@ class DEZEK_API Error : public std::runtime_error {
   ErrorCode code_;
 };
 
+// An MS-DOS date and time as stored: local time, in two-second steps.
+struct DateTime {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
 // One file or folder of an archive.
 struct Entry {
-  std::string name;               // stored path, backslash-separated
-  std::uint32_t size = 0;         // unpacked size
-  std::uint32_t packed_size = 0;  // packed size of this piece (a split file has one per volume)
-  std::uint32_t crc32 = 0;        // CRC-32 of the unpacked data as stored in this header
-  std::uint32_t dos_time = 0;     // MS-DOS date and time, local time
-  std::uint32_t attributes = 0;   // FAT attributes (host_os 0) or Unix mode (host_os 3)
-  std::uint8_t host_os = 0;       // 0 MS-DOS, 3 Unix, others as stored
-  std::uint8_t method = 0;        // '0' stored, '1'..'5' compressed
-  std::uint8_t version = 0;       // unpack version needed, 15 for 1.5
-  bool folder = false;            // a folder entry (MS-DOS entries only)
-  bool encrypted = false;         // cannot be read
-  bool split = false;             // goes on in the next volume
-  bool header_intact = true;      // false when its header's check failed; it was used as read
+  std::string name;         // stored path, backslash-separated (MS-DOS names lower-cased)
+  std::string path;         // the same in UTF-8 with '/' separators (MS-DOS names through the code page)
+  std::string stored_name;  // the name's bytes exactly as stored, before any folding
+  std::uint32_t size = 0;   // unpacked size
+  // Packed size over all the pieces of a split file.  Reading entry by
+  // entry, Archive::next() knows only the pieces met so far: the total is
+  // there once the entry's data has been read to its end.
+  std::uint64_t packed_size = 0;
+  std::uint32_t crc32 = 0;       // CRC-32 of the unpacked data as stored (in a split file's last piece)
+  std::uint32_t dos_time = 0;    // MS-DOS date and time, local time
+  std::uint32_t attributes = 0;  // FAT attributes (host_os 0) or Unix mode (host_os 3)
+  std::uint8_t host_os = 0;      // 0 MS-DOS, 3 Unix, others as stored
+  std::uint8_t method = 0;       // '0' stored, '1'..'5' compressed
+  std::uint8_t version = 0;      // unpack version needed, 15 for 1.5
+  bool folder = false;           // a folder entry (MS-DOS entries only)
+  bool encrypted = false;        // cannot be read
+  bool split = false;            // goes on in the next volume
+  bool split_before = false;  // continues a file from a volume before (the archive was opened past its start)
+  bool header_intact = true;  // false when a header's check failed; it was used as read
+  std::size_t volume = 0;     // the volume its header is in: 0 the first, 1 the next, ...
+  std::int64_t offset = 0;    // where its header starts in that volume
 
   // The modification time as a moment (local time); nothing when the
   // stored date is no real date.
   DEZEK_API std::optional<std::time_t> modified() const;
+  // The stored date and time as they are; nothing when no real date.
+  DEZEK_API std::optional<DateTime> date_time() const;
   // Whether read() can give its data: version 1.5, not encrypted.
   bool readable() const { return version == 15 && !encrypted; }
 };
 
 struct OpenOptions {
+  // The MS-DOS code page of MS-DOS names, for Entry::path ("437", "850",
+  // any single-byte page the C library's iconv knows).
+  std::string code_page = "437";
   // Asked when the next volume of a chain is needed and cannot be opened
   // (`volume` is its file name): true to try again, false to stop with
   // ErrorCode::volume_declined.  When empty, the run stops at once.
@@ -133,6 +164,10 @@ class DEZEK_API Archive {
   // one entry, followed through its volumes.
   const Entry* next();
 
+  // Moves on to the next entry whose name is `path` ('/' or '\\' between
+  // folders, as stored or as `path`), or returns nullptr after the last.
+  const Entry* find(const std::string& path);
+
   // Reads up to `size` bytes of the current entry's data; 0 at its end.
   // Throws ErrorCode::no_data for an entry that is not readable().
   std::size_t read(void* buffer, std::size_t size);
@@ -153,6 +188,7 @@ enum class FileOutcome {
   cannot_create,   // no output could be made for it safely at its name
   unknown_method,  // made by a later version: passed over
   encrypted,       // passed over
+  exists,          // something was at its output name already and was not replaced
 };
 
 struct ExtractOptions {
@@ -160,7 +196,12 @@ struct ExtractOptions {
   bool full_paths = true;          // keep the stored folders; false puts every file in the destination
   bool test_only = false;          // unpack and check only, write nothing
   std::vector<std::string> masks;  // stored names to take, MS-DOS wildcards ('*', '?'); empty = all
-  std::string code_page = "437";   // MS-DOS code page of MS-DOS names, turned into UTF-8 on disk
+  // When set, decides which entries to take instead of the masks (see
+  // match_pattern for shell wildcards over Entry::path).
+  std::function<bool(const Entry& entry)> select;
+  bool overwrite = true;  // replace what is at an output name; false refuses the entry (FileOutcome::exists)
+  bool keep_damaged = true;       // keep a file whose CRC-32 failed; false removes it once unpacked
+  std::string code_page = "437";  // MS-DOS code page of MS-DOS names, turned into UTF-8 on disk
   std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
   // Told of each file taken, with its output path ("" when testing).
   std::function<void(const Entry& entry, const std::string& path, FileOutcome outcome)> on_file;
@@ -173,5 +214,46 @@ struct ExtractSummary {
 
 // Extracts (or tests) the files of the archive at `path` and its volumes.
 DEZEK_API ExtractSummary extract(const std::string& path, const ExtractOptions& options = {});
+
+struct ListOptions {
+  std::string code_page = "437";                                    // as in OpenOptions
+  std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
+};
+
+struct Volume {
+  std::string name;
+  std::int64_t size = -1;  // in bytes; -1 when the system cannot tell
+};
+
+// An archive as a whole, from its headers.
+struct Listing {
+  std::vector<Volume> volumes;  // the first, then each further one the entries went on in
+  bool solid = false;
+  bool main_header_intact = true;
+  std::vector<Entry> entries;  // in archive order; a split file once, its pieces joined
+  // Set when the walk stopped part way (a volume missing, a read failing):
+  // `entries` holds what came before.
+  std::optional<ErrorCode> stopped;
+};
+
+// Lists the archive at `path` and the volumes it goes on in, reading
+// headers only: nothing is unpacked, not even in a solid archive.  Throws
+// when nothing could be read (the archive cannot be opened, is not one, or
+// the code page cannot be used).
+DEZEK_API Listing list(const std::string& path, const ListOptions& options = {});
+
+// Shell wildcards over a whole path: '*' any run of characters, '/'
+// included; '?' any one character; '[abc]', '[a-z]' and '[!a-z]' (or
+// '[^a-z]') one of a set.  '/' and '\\' are the same separator in both
+// the pattern and the path.  Bytes are compared as they are (UTF-8 passes
+// through), case counts.
+DEZEK_API bool match_pattern(std::string_view pattern, std::string_view path);
+
+// The name of the volume that follows `volume` in a chain ("arc.zek" is
+// followed by "arc.z00", then "arc.z01", ...), or "" when none can follow.
+DEZEK_API std::string next_volume_name(std::string_view volume);
+
+// `path` with '\\' turned into '/': the form Entry::path and find() use.
+DEZEK_API std::string slash_path(std::string_view path);
 
 }  // namespace dezek

@@ -79,9 +79,12 @@ void require_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents*
 
 long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, ArchiveEvents* events) {
   for (;;) {
+    // A result of 0 leaves the last name in place; the buffers are reused.
     std::string previous_name = std::move(file.name);
+    std::string previous_stored = std::move(file.stored_name);
     file = FileHeader{};
-    file.name = std::move(previous_name);  // a result of 0 leaves the last name in place
+    file.name = std::move(previous_name);
+    file.stored_name = std::move(previous_stored);
 
     uint8_t buffer[FILE_HEADER_FIXED_SIZE] = {};
     const long n = read_or_fail(cursor.archive_file, buffer, sizeof buffer);
@@ -110,7 +113,9 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
 
     // Every block moves the walk on by at least seven bytes, so a walk over
     // any file ends.
-    cursor.next_header_pos = tell(cursor.archive_file) - n + file.header_size;
+    file.volume = cursor.volume;
+    file.offset = tell(cursor.archive_file) - n;
+    cursor.next_header_pos = file.offset + file.header_size;
     if (file.flags & BLOCK_FLAG_DATA_SIZE) cursor.next_header_pos += file.packed_size;
 
     if (file.header_type != type) {
@@ -131,15 +136,14 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
     // the file read as zeros, and the check reports the damage.
     std::vector<uint8_t> stored(overruns ? room : file.name_size, 0);
     if (!stored.empty()) read_or_fail(cursor.archive_file, stored.data(), stored.size());
-    const std::string stored_name(stored.begin(), stored.end());
+    file.stored_name.assign(stored.begin(), stored.end());
 
     // Reported, like the name everywhere else, up to its first NUL byte.
-    if ((overruns ||
-         header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) != file.header_crc) &&
-        events != nullptr) {
-      events->file_header_broken(stored_name.substr(0, stored_name.find('\0')));
-    }
-    file.name = convert_name(stored_name, file.host_os);
+    file.broken = overruns || header_check(buffer + 2, sizeof buffer - 2, stored.data(), stored.size()) !=
+                                  file.header_crc;
+    if (file.broken && events != nullptr)
+      events->file_header_broken(file.stored_name.substr(0, file.stored_name.find('\0')));
+    file.name = convert_name(file.stored_name, file.host_os);
     return n + file.name_size;
   }
 }

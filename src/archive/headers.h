@@ -8,6 +8,7 @@
 // events, when there are any, and then used as read.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <string>
@@ -41,6 +42,15 @@ struct FileHeader {
   // The path with backslash separators, lower-cased when host_os is 0, up
   // to its first NUL byte (a name is a C string to everything that uses it).
   std::string name;
+  // The name's bytes exactly as stored (as far as its header holds them),
+  // for callers that show or match them before any folding.
+  std::string stored_name;
+  // The header's check failed (or its name overran it); it is used as read.
+  bool broken = false;
+  // Where the header is: the volume of the chain (0 the first) and the
+  // offset of its first byte in that file.
+  std::size_t volume = 0;
+  int64_t offset = 0;
 };
 
 struct ArchiveCursor {
@@ -50,6 +60,7 @@ struct ArchiveCursor {
   bool solid = false;
   int64_t packed_left = 0;
   bool continues_next = false;
+  std::size_t volume = 0;  // which volume of the chain archive_file is, 0 the first
 };
 
 // 1 when the marker block and main header were read (a failed header check

@@ -65,6 +65,7 @@ void open_next_volume(ArchiveWalk& walk, bool continuing) {
     for (;;) ask_for_volume(walk, walk.archive_name);
   }
   walk.archive_name = next;
+  ++cursor.volume;
   while ((cursor.archive_file = open_for_reading(walk.archive_name)) == nullptr)
     ask_for_volume(walk, walk.archive_name);
 

@@ -74,7 +74,9 @@ void extract_files(ExtractRun& run) {
     // In a solid archive every file is unpacked, for the sake of the ones
     // after it; those not wanted are unpacked without output.
     bool skip = false;
-    if (!match_selection(request.masks, file.name, false) || (file.flags & FILE_FLAG_FROM_PREV)) {
+    const bool selected =
+        request.select ? request.select(file) : match_selection(request.masks, file.name, false);
+    if (!selected || (file.flags & FILE_FLAG_FROM_PREV)) {
       if (!solid) {
         pass_data(walk);
         continue;
@@ -107,12 +109,17 @@ void extract_files(ExtractRun& run) {
     }
 
     bool discard = request.test_only;
+    bool existed = false;
     if (!request.test_only && wanted) {
       if (!out.refused) {
         reading_archive(run.disk, walk.cursor.archive_file);
-        run.output_fd = create_file(run.disk, disk_entry(file, out));
+        run.output_fd = create_file(run.disk, disk_entry(file, out), request.replace_existing, &existed);
       }
-      if (run.output_fd < 0) {
+      if (run.output_fd < 0 && existed) {
+        events.exists(file, out.path);
+        record_problem(run, Problem::skipped_file);
+        wanted = false;
+      } else if (run.output_fd < 0) {
         events.cannot_create(file, out.path);
         record_problem(run, Problem::skipped_file);
         wanted = false;
@@ -149,6 +156,7 @@ void extract_files(ExtractRun& run) {
     pass_data(walk);
 
     if (!discard && !finish_file(run.disk, run.output_fd, disk_entry(file, out))) fail(Failure::close_error);
+    if (!discard && !ok && !request.keep_damaged) remove_file(run.disk, disk_entry(file, out));
   }
 
   finish_disk(run.disk);

@@ -4,6 +4,7 @@
 // events what happened to each.  Nothing here prints or decides exit codes.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -20,6 +21,14 @@ struct ExtractRequest {
   std::string destination;         // empty, or ending in a backslash (or '/')
   std::vector<std::string> masks;  // which stored names to take; see selection.h
   std::string code_page = "437";   // of MS-DOS names written to disk
+  // When set, decides which files to take instead of the masks.
+  std::function<bool(const FileHeader& file)> select;
+  // An existing file at an output name is replaced (removed, then made
+  // anew); otherwise the entry is refused and the file left as it is.
+  bool replace_existing = true;
+  // A file whose data came out damaged stays under its name; otherwise it
+  // is removed once unpacked.
+  bool keep_damaged = true;
 };
 
 // What happens to a file that is unpacked.
@@ -43,6 +52,11 @@ class ExtractEvents : public ArchiveEvents {
   }
   // The output file for `file` could not be made at `path`.
   virtual void cannot_create(const FileHeader& file, const std::string& path) {
+    (void)file;
+    (void)path;
+  }
+  // Something already exists at the output `path`, and is not replaced.
+  virtual void exists(const FileHeader& file, const std::string& path) {
     (void)file;
     (void)path;
   }

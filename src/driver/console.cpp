@@ -10,11 +10,9 @@
 #include "driver/command_line.h"
 #include "driver/exit_codes.h"
 #include "driver/listing_format.h"
-#include "driver/terminal_text.h"
+#include "terminal/terminal_text.h"
+#include "dezek/version.h"
 
-#ifndef DEZEK_VERSION
-#define DEZEK_VERSION "0"
-#endif
 
 namespace dezek {
 namespace {
@@ -24,7 +22,7 @@ const char* const kRule = "-----------------------------------------------------
 // Two lines after a line break and none after the second: every later
 // message begins with its own "\n".
 void print_banner() {
-  std::printf("\nDEZEK  Zek archive extractor for Linux\nVersion " DEZEK_VERSION ", unpack method 1.5");
+  std::printf("\nDEZEK  Zek archive extractor for Linux\nVersion " DEZEK_VERSION_STRING ", unpack method 1.5");
 }
 
 // The verdict ends a file's line; a run killed after it still leaves a

@@ -4,7 +4,7 @@
 
 #include "archive/format.h"
 #include "commands/selection.h"
-#include "driver/terminal_text.h"
+#include "terminal/terminal_text.h"
 
 namespace dezek {
 namespace {

@@ -16,10 +16,10 @@ struct Archive::State final : ArchiveEvents {
   enum class Data { none, waiting, reading, done };
 
   OpenOptions options;
+  CodePage page;
   ArchiveWalk walk;
   Unpacker unpacker;
   Entry entry;
-  bool header_broken = false;
   bool failed = false;
 
   // The current entry's data.
@@ -41,7 +41,11 @@ struct Archive::State final : ArchiveEvents {
   bool volume_needed(const std::string& name) override {
     return options.on_volume_needed && options.on_volume_needed(name);
   }
-  void file_header_broken(const std::string&) override { header_broken = true; }
+  // The entry's data runs on into the volume just opened: its totals
+  // take in the piece there.
+  void file_continues(const FileHeader& piece) override {
+    if (data != Data::none) add_piece(entry, piece);
+  }
 
   bool stored() const { return walk.file.method == METHOD_STORED; }
 
@@ -121,18 +125,26 @@ struct Archive::State final : ArchiveEvents {
     leave_entry();
     data = Data::none;
     for (;;) {
-      header_broken = false;
       if (!next_file(walk)) return nullptr;
       // The later pieces of a file passed over in the volume before.
       if (walk.file.flags & FILE_FLAG_FROM_PREV) {
         pass_data(walk);
         continue;
       }
-      entry = entry_of(walk.file);
-      entry.header_intact = !header_broken;
+      entry = entry_of(walk.file, &page);
       data = Data::waiting;
       return &entry;
     }
+  }
+
+  const Entry* find_entry(const std::string& path) {
+    const std::string wanted = slash_path(path);
+    while (const Entry* found = next_entry()) {
+      if (found->path == wanted || slash_path(found->name) == wanted ||
+          slash_path(found->stored_name) == wanted)
+        return found;
+    }
+    return nullptr;
   }
 
   std::size_t read(void* buffer, std::size_t size) {
@@ -170,6 +182,7 @@ auto guarded(const StatePointer& state, Step step) -> decltype(step()) {
 Archive::Archive(const std::string& path, OpenOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
   guarded(state_, [&] {
+    state_->page = code_page_or_throw(state_->options.code_page);
     start_unpacker(state_->unpacker);
     open_archive(state_->walk, path, *state_);
   });
@@ -183,6 +196,10 @@ bool Archive::solid() const { return state_ && state_->walk.cursor.solid; }
 
 const Entry* Archive::next() {
   return guarded(state_, [&] { return state_->next_entry(); });
+}
+
+const Entry* Archive::find(const std::string& path) {
+  return guarded(state_, [&] { return state_->find_entry(path); });
 }
 
 std::size_t Archive::read(void* buffer, std::size_t size) {

@@ -47,10 +47,11 @@ int dezek_next(dezek_archive* archive, dezek_entry* entry) {
     const dezek::Entry* next = archive->archive.next();
     if (next == nullptr) return 0L;
     archive->name = next->name;
-    *entry =
-        dezek_entry{archive->name.c_str(), next->size,    next->packed_size,  next->crc32,   next->dos_time,
-                    next->attributes,      next->host_os, next->method,       next->version, next->folder,
-                    next->encrypted,       next->split,   next->header_intact};
+    *entry = dezek_entry{archive->name.c_str(), next->size,      static_cast<uint32_t>(next->packed_size),
+                         next->crc32,           next->dos_time,  next->attributes,
+                         next->host_os,         next->method,    next->version,
+                         next->folder,          next->encrypted, next->split,
+                         next->header_intact};
     return 1L;
   }));
 }
@@ -60,6 +61,13 @@ long dezek_read(dezek_archive* archive, void* buffer, size_t size) {
   // The count must fit the return type.
   if (size > static_cast<size_t>(1) << 30) size = static_cast<size_t>(1) << 30;
   return run([&] { return static_cast<long>(archive->archive.read(buffer, size)); });
+}
+
+const char* dezek_version(void) { return dezek::version(); }
+
+int dezek_match_pattern(const char* pattern, const char* path) {
+  if (pattern == nullptr || path == nullptr) return 0;
+  return dezek::match_pattern(pattern, path) ? 1 : 0;
 }
 
 int dezek_data_ok(const dezek_archive* archive) { return archive != nullptr && archive->archive.data_ok(); }

@@ -7,7 +7,23 @@ namespace dezek {
 
 Error::Error(ErrorCode code, const std::string& what) : std::runtime_error(what), code_(code) {}
 
+const char* version() noexcept { return DEZEK_VERSION_STRING; }
+
 std::optional<std::time_t> Entry::modified() const { return dos_time_to_unix(dos_time); }
+
+std::optional<DateTime> Entry::date_time() const {
+  // A date that names no moment (month 13, 30 February, ...) is no date
+  // here either.
+  if (!dos_time_to_unix(dos_time)) return std::nullopt;
+  DateTime t;
+  t.year = 1980 + static_cast<int>(dos_time >> 25);
+  t.month = static_cast<int>((dos_time >> 21) & 0x0F);
+  t.day = static_cast<int>((dos_time >> 16) & 0x1F);
+  t.hour = static_cast<int>((dos_time >> 11) & 0x1F);
+  t.minute = static_cast<int>((dos_time >> 5) & 0x3F);
+  t.second = static_cast<int>((dos_time & 0x1F) * 2);
+  return t;
+}
 
 ErrorCode error_code_of(Failure failure) {
   switch (failure) {
@@ -48,9 +64,11 @@ const char* error_text(ErrorCode code) {
 
 void throw_error(ErrorCode code) { throw Error(code, error_text(code)); }
 
-Entry entry_of(const FileHeader& file) {
+Entry entry_of(const FileHeader& file, const CodePage* page) {
   Entry entry;
   entry.name = file.name;
+  entry.path = host_name(slash_path(file.name), file.host_os == HOST_OS_MSDOS ? page : nullptr);
+  entry.stored_name = file.stored_name;
   entry.size = file.unpacked_size;
   entry.packed_size = file.packed_size;
   entry.crc32 = file.file_crc;
@@ -62,7 +80,24 @@ Entry entry_of(const FileHeader& file) {
   entry.folder = is_folder(file);
   entry.encrypted = (file.flags & FILE_FLAG_ENCRYPTED) != 0;
   entry.split = (file.flags & FILE_FLAG_TO_NEXT) != 0;
+  entry.split_before = (file.flags & FILE_FLAG_FROM_PREV) != 0;
+  entry.header_intact = !file.broken;
+  entry.volume = file.volume;
+  entry.offset = file.offset;
   return entry;
+}
+
+void add_piece(Entry& entry, const FileHeader& piece) {
+  entry.packed_size += piece.packed_size;
+  entry.crc32 = piece.file_crc;
+  entry.split = (piece.flags & FILE_FLAG_TO_NEXT) != 0;
+  entry.header_intact = entry.header_intact && !piece.broken;
+}
+
+CodePage code_page_or_throw(const std::string& number) {
+  std::optional<CodePage> page = load_code_page(number);
+  if (!page) throw_error(ErrorCode::unusable_code_page);
+  return std::move(*page);
 }
 
 }  // namespace dezek

@@ -4,6 +4,7 @@
 #include "archive/failure.h"
 #include "archive/headers.h"
 #include "dezek/dezek.hpp"
+#include "platform/code_page.h"
 
 namespace dezek {
 
@@ -14,7 +15,14 @@ const char* error_text(ErrorCode code);
 
 [[noreturn]] void throw_error(ErrorCode code);
 
-// The public view of a file header.
-Entry entry_of(const FileHeader& file);
+// The public view of a file header; `page` is the code page of MS-DOS
+// names for Entry::path (none: their bytes as they are).
+Entry entry_of(const FileHeader& file, const CodePage* page = nullptr);
+
+// Adds a later piece of a split file to the entry of its first.
+void add_piece(Entry& entry, const FileHeader& piece);
+
+// The code page numbered `number`, or ErrorCode::unusable_code_page thrown.
+CodePage code_page_or_throw(const std::string& number);
 
 }  // namespace dezek

@@ -10,7 +10,10 @@ namespace {
 
 class LibraryExtractEvents final : public ExtractEvents {
  public:
-  explicit LibraryExtractEvents(const ExtractOptions& options) : options_(options) {}
+  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page)
+      : options_(options), page_(page) {}
+
+  bool selects(const FileHeader& file) const { return options_.select(entry_of(file, &page_)); }
 
   bool volume_needed(const std::string& name) override {
     return options_.on_volume_needed && options_.on_volume_needed(name);
@@ -20,12 +23,18 @@ class LibraryExtractEvents final : public ExtractEvents {
   void cannot_create(const FileHeader& file, const std::string& path) override {
     tell(file, path, FileOutcome::cannot_create);
   }
-  void file_started(const FileHeader&, FileAction action, const std::string& path) override {
+  void exists(const FileHeader& file, const std::string& path) override {
+    tell(file, path, FileOutcome::exists);
+  }
+  void file_started(const FileHeader& file, FileAction action, const std::string& path) override {
     skipping_ = action == FileAction::skipping;
     path_ = action == FileAction::extracting ? path : std::string();
+    // Told as its first piece names it, with the totals of all pieces.
+    current_ = entry_of(file, &page_);
   }
-  void file_checked(const FileHeader& file, bool ok) override {
-    if (!skipping_) tell(file, path_, ok ? FileOutcome::ok : FileOutcome::crc_failed);
+  void file_continues(const FileHeader& piece) override { add_piece(current_, piece); }
+  void file_checked(const FileHeader&, bool ok) override {
+    if (!skipping_) tell(current_, path_, ok ? FileOutcome::ok : FileOutcome::crc_failed);
   }
 
   // The engine's count of problems also takes in files a solid archive
@@ -37,10 +46,16 @@ class LibraryExtractEvents final : public ExtractEvents {
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry_of(file), host_path(path), outcome);
+    if (options_.on_file) options_.on_file(entry_of(file, &page_), host_path(path), outcome);
+  }
+  void tell(const Entry& entry, const std::string& path, FileOutcome outcome) {
+    if (outcome != FileOutcome::ok) ++errors_;
+    if (options_.on_file) options_.on_file(entry, host_path(path), outcome);
   }
 
   const ExtractOptions& options_;
+  const CodePage& page_;
+  Entry current_;
   bool skipping_ = false;
   std::string path_;
   long errors_ = 0;
@@ -60,8 +75,12 @@ ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
   request.masks = options.masks;
   if (request.masks.empty()) request.masks.push_back("*.*");
   request.code_page = options.code_page;
+  request.replace_existing = options.overwrite;
+  request.keep_damaged = options.keep_damaged;
 
-  LibraryExtractEvents events(options);
+  const CodePage page = code_page_or_throw(options.code_page);
+  LibraryExtractEvents events(options, page);
+  if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
   return {outcome.files, events.errors()};

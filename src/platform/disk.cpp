@@ -35,8 +35,13 @@ bool guard_file(Disk& disk, const std::string& path) {
 
 void reading_archive(Disk& disk, std::FILE* archive) { disk.tree.archive = archive; }
 
-int create_file(Disk& disk, const DiskEntry& entry) {
-  return create_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made);
+int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing, bool* existed) {
+  return create_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made,
+                            replace_existing, existed);
+}
+
+void remove_file(Disk& disk, const DiskEntry& entry) {
+  remove_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name));
 }
 
 bool write_file(int fd, const uint8_t* data, std::size_t length) { return write_all(fd, data, length); }

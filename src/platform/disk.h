@@ -75,7 +75,14 @@ void reading_archive(Disk& disk, std::FILE* archive);
 
 // A new regular file for `entry`, with the folders before it; its
 // descriptor, open for writing, or -1 when it cannot be made safely.
-int create_file(Disk& disk, const DiskEntry& entry);
+// Without `replace_existing`, anything already at the name is left alone
+// and the file not made; `*existed` then says so.
+int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing = true, bool* existed = nullptr);
+
+// Removes the file just made for `entry` (closed): one whose content came
+// out damaged, when such files are not to be kept.  Only a regular file is
+// removed, and never a guarded one.
+void remove_file(Disk& disk, const DiskEntry& entry);
 
 // Writes the next `length` bytes of a file's content; false when they did
 // not all fit.  Plain descriptors, written directly: the callers hand over

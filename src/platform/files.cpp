@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
 
@@ -127,6 +128,12 @@ bool close_descriptor(int& fd) {
   const bool ok = ::close(fd) == 0;
   fd = -1;
   return ok;
+}
+
+int64_t file_size(std::FILE* file) {
+  struct stat found {};
+  if (file == nullptr || ::fstat(::fileno(file), &found) != 0) return -1;
+  return static_cast<int64_t>(found.st_size);
 }
 
 }  // namespace dezek

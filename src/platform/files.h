@@ -19,6 +19,9 @@ bool seek_to(std::FILE* file, int64_t position);
 bool seek_by(std::FILE* file, int64_t offset);
 int64_t tell(std::FILE* file);
 
+// The size of the open file, or -1 when the system cannot tell.
+int64_t file_size(std::FILE* file);
+
 // Closes the file and sets the pointer to null; false when the close failed.
 bool close_file(std::FILE*& file);
 

@@ -187,7 +187,8 @@ OutputTree::~OutputTree() {
 }
 
 int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
-                       const FolderMade& made) {
+                       const FolderMade& made, bool replace_existing, bool* existed) {
+  if (existed != nullptr) *existed = false;
   std::string dirs, stored_leaf;
   split_last(below, dirs, stored_leaf);
   // A name that ends in a backslash names no file: nothing is made for it,
@@ -202,6 +203,10 @@ int create_output_file(OutputTree& tree, const std::string& below, const CodePag
   // blocks anyway, and a full disk must show as a failed write of the block
   // that did not fit, not later as a failed close.
   int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
+  if (fd < 0 && errno == EEXIST && !replace_existing) {
+    if (existed != nullptr) *existed = true;
+    return -1;
+  }
   if (fd < 0 && errno == EEXIST) {
     // Something is there already.  A file or a symlink is unlinked rather
     // than opened, so a link is never written through; the archive itself
@@ -214,6 +219,19 @@ int create_output_file(OutputTree& tree, const std::string& below, const CodePag
     fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
   }
   return fd < 0 ? -1 : fd;
+}
+
+void remove_output_file(OutputTree& tree, const std::string& below, const CodePage* page) {
+  std::string dirs, stored_leaf;
+  split_last(below, dirs, stored_leaf);
+  if (stored_leaf.empty() || !fits_host(tree, below, page) || open_root(tree, [](const std::string&) {}) < 0)
+    return;
+  const int dir = open_folders(tree, dirs, page, [](const std::string&) {});
+  if (dir < 0) return;
+  const std::string leaf = host_name(stored_leaf, page);
+  struct stat found {};
+  if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return;
+  if (S_ISREG(found.st_mode) && !is_guarded(tree, found)) ::unlinkat(dir, leaf.c_str(), 0);
 }
 
 bool create_output_folder(OutputTree& tree, const std::string& below, const CodePage* page,

@@ -92,9 +92,15 @@ using FolderMade = std::function<void(const std::string& path)>;
 // the root), making the missing folders before it.  `page` is the code page
 // of an MS-DOS name, or nullptr for a name whose bytes are used as they are.
 // Returns the file's descriptor, open for writing, or -1 when the file
-// cannot be created safely.  The caller closes it.
+// cannot be created safely.  The caller closes it.  Without
+// `replace_existing`, a name that is taken already (by anything) is not
+// touched: -1, with `*existed` set when given.
 int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
-                       const FolderMade& made);
+                       const FolderMade& made, bool replace_existing = true, bool* existed = nullptr);
+
+// Removes the regular file at `below`, reached by the same walk; anything
+// else there, and a guarded file, stays.
+void remove_output_file(OutputTree& tree, const std::string& below, const CodePage* page);
 
 // Creates the folder `below` and the missing folders before it; true when
 // the last folder was made by this call.  A name ending in a backslash

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "test_tree.h"
-#include "zekpack/progress.h"
+#include "terminal/progress.h"
 #include "zekpack/spill.h"
 
 namespace dezek::test {
@@ -93,13 +93,13 @@ TEST(SpillBuffer, ReadsBackAcrossMemoryAndFile) {
 }
 
 TEST(ProgressLine, ShowsAmountsRateAndTimeLeft) {
-  EXPECT_EQ(zekpack::progress_text(0, 210000000, 0.5), "0.0 MB of 210.0 MB    0%");
-  EXPECT_EQ(zekpack::progress_text(52500000, 210000000, 5.0),
+  EXPECT_EQ(progress_text(0, 210000000, 0.5), "0.0 MB of 210.0 MB    0%");
+  EXPECT_EQ(progress_text(52500000, 210000000, 5.0),
             "52.5 MB of 210.0 MB   25%  10.5 MB/s  0:15 left");
-  EXPECT_EQ(zekpack::progress_text(1000000, 601000000, 1.0),
+  EXPECT_EQ(progress_text(1000000, 601000000, 1.0),
             "1.0 MB of 601.0 MB    0%  1.0 MB/s  10:00 left");
   // A file that grew while it was read counts as done, not as more than all.
-  EXPECT_EQ(zekpack::progress_text(3000000, 2000000, 2.0), "2.0 MB of 2.0 MB  100%  1.0 MB/s  0:00 left");
+  EXPECT_EQ(progress_text(3000000, 2000000, 2.0), "2.0 MB of 2.0 MB  100%  1.0 MB/s  0:00 left");
 }
 
 }  // namespace

@@ -19,14 +19,12 @@
 #include "zekpack/input_file.h"
 #include "zekpack/names.h"
 #include "zekpack/options.h"
+#include "dezek/version.h"
 #include "zekpack/output_set.h"
-#include "zekpack/progress.h"
+#include "terminal/progress.h"
 #include "zekpack/volume_writer.h"
 #include "zekpack/walk.h"
 
-#ifndef DEZEK_VERSION
-#define DEZEK_VERSION "0"
-#endif
 
 namespace dezek::zekpack {
 namespace {
@@ -209,7 +207,7 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     return EXIT_DONE;
   }
   if (settings.version) {
-    out << "zekpack " DEZEK_VERSION "\n";
+    out << "zekpack " DEZEK_VERSION_STRING "\n";
     return EXIT_DONE;
   }
 

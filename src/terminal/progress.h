@@ -14,7 +14,7 @@
 #include <string>
 #include <thread>
 
-namespace dezek::zekpack {
+namespace dezek {
 
 // "12.3 MB of 210.0 MB  5%  21.4 MB/s  0:09 left", without the line's
 // control bytes.  `seconds` is the time taken so far.
@@ -47,4 +47,4 @@ class ProgressLine {
   std::thread thread_;
 };
 
-}  // namespace dezek::zekpack
+}  // namespace dezek

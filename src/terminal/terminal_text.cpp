@@ -1,4 +1,4 @@
-#include "driver/terminal_text.h"
+#include "terminal/terminal_text.h"
 
 namespace dezek {
 

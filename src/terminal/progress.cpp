@@ -1,9 +1,9 @@
-#include "zekpack/progress.h"
+#include "terminal/progress.h"
 
 #include <algorithm>
 #include <cstdio>
 
-namespace dezek::zekpack {
+namespace dezek {
 namespace {
 
 // Shown from this time on: a shorter run is over before a line would help.
@@ -77,4 +77,4 @@ void ProgressLine::around(const std::function<void()>& print) {
   print();
 }
 
-}  // namespace dezek::zekpack
+}  // namespace dezek

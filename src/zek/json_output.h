@@ -1,0 +1,26 @@
+// zek's JSON: one object per archive, written on one line (JSON Lines), so
+// that a collection's output can be read one archive at a time.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+
+#include "dezek/dezek.hpp"
+
+namespace dezek::zek {
+
+using Json = nlohmann::ordered_json;
+
+// Every key of an entry, always present.
+Json entry_json(const Entry& entry);
+
+// The keys every archive object starts with; `listing` may be missing when
+// the archive could not be read at all.
+Json archive_json(const std::string& archive, const Listing* listing);
+
+// One line of JSON Lines.  Bytes that are not UTF-8 (names from systems
+// that stored another encoding) become U+FFFD; path_raw keeps them exactly.
+std::string json_line(const Json& object);
+
+}  // namespace dezek::zek

@@ -1,0 +1,31 @@
+#include "zek/report.h"
+
+#include "terminal/terminal_text.h"
+#include "zek/entry_text.h"
+
+namespace dezek::zek {
+
+void Report::error(const std::string& archive, const std::string& what, int status_now) {
+  err += "zek: " + terminal_safe(archive) + ": " + what + "\n";
+  worse(status_now);
+}
+
+bool selected(const Settings& settings, const Entry& entry) {
+  if (!settings.includes.empty()) {
+    bool any = false;
+    for (const std::string& pattern : settings.includes) any = any || match_pattern(pattern, entry.path);
+    if (!any) return false;
+  }
+  for (const std::string& pattern : settings.excludes) {
+    if (match_pattern(pattern, entry.path)) return false;
+  }
+  return true;
+}
+
+std::string MissingVolume::words(ErrorCode code) const {
+  if (code == ErrorCode::volume_declined && !name.empty())
+    return "volume " + terminal_safe(name) + " is missing";
+  return error_words(code);
+}
+
+}  // namespace dezek::zek

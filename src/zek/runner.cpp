@@ -1,0 +1,161 @@
+#include "zek/runner.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <iostream>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "terminal/progress.h"
+#include "zek/report.h"
+
+namespace dezek::zek {
+namespace {
+
+// The name of a file after its last '/'.
+std::string base_name(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Where an archive's files go when several are extracted: a folder named
+// after it without its extension ("old/tools.zek" into DIR/tools).  A name
+// with no extension to drop gets ".d", so that the folder is never the
+// archive itself.
+std::string folder_for(const std::string& directory, const std::string& archive) {
+  const std::string base = base_name(archive);
+  const std::size_t dot = base.rfind('.');
+  std::string stem = dot == std::string::npos || dot == 0 ? base + ".d" : base.substr(0, dot);
+  return (directory.empty() ? std::string() : directory + "/") + stem;
+}
+
+bool exists(const std::string& path) {
+  struct stat found {};
+  return ::stat(path.c_str(), &found) == 0;
+}
+
+int64_t size_of(const std::string& path) {
+  struct stat found {};
+  return ::stat(path.c_str(), &found) == 0 ? static_cast<int64_t>(found.st_size) : 0;
+}
+
+// The archive named, and the volumes of its chain that are there: what a
+// run will read, for the progress line.  The count is bounded: the chain's
+// names run out long before.
+std::vector<std::string> chain_of(const std::string& archive) {
+  std::vector<std::string> chain{archive};
+  for (std::string next = next_volume_name(archive); !next.empty() && exists(next) && chain.size() < 100000;
+       next = next_volume_name(next))
+    chain.push_back(next);
+  return chain;
+}
+
+// Archives named with a shell wildcard bring their later volumes along
+// ("zek test *" meets arc.zek, arc.z00, arc.z01): those are read as part of
+// the first, not as archives of their own.
+std::vector<std::string> first_volumes(const std::vector<std::string>& named,
+                                       const std::vector<std::vector<std::string>>& chains) {
+  std::set<std::string> later;
+  for (const auto& chain : chains) later.insert(chain.begin() + 1, chain.end());
+  std::vector<std::string> firsts;
+  for (const std::string& archive : named) {
+    if (named.size() == 1 || !later.contains(archive)) firsts.push_back(archive);
+  }
+  return firsts;
+}
+
+Report run_one(const Job& job) {
+  switch (job.settings.command) {
+    case Command::list: return list_archive(job);
+    case Command::test:
+    case Command::extract: return unpack_archive(job);
+    case Command::info: return info_archive(job);
+    default: return {};
+  }
+}
+
+}  // namespace
+
+int run_archives(const Settings& settings) {
+  std::vector<std::vector<std::string>> chains;
+  for (const std::string& archive : settings.archives) chains.push_back(chain_of(archive));
+  const std::vector<std::string> archives = first_volumes(settings.archives, chains);
+
+  std::atomic<uint64_t> done{0};
+  uint64_t total = 0;
+  for (const auto& chain : chains) {
+    for (const std::string& volume : chain) total += static_cast<uint64_t>(size_of(volume));
+  }
+
+  std::vector<Job> jobs;
+  for (const std::string& archive : archives) {
+    Job job{settings, archive, settings.directory, &done};
+    if (settings.command == Command::extract && archives.size() > 1)
+      job.destination = folder_for(settings.directory, archive);
+    jobs.push_back(std::move(job));
+  }
+
+  const bool unpacks = settings.command == Command::test || settings.command == Command::extract;
+  ProgressLine progress(std::cerr, unpacks && !settings.quiet && ::isatty(STDERR_FILENO) == 1, done, total);
+
+  unsigned threads = settings.jobs != 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
+  if (threads > jobs.size()) threads = static_cast<unsigned>(jobs.size());
+
+  std::vector<std::optional<Report>> reports(jobs.size());
+  std::mutex lock;
+  std::condition_variable finished;
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t i; (i = next.fetch_add(1)) < jobs.size();) {
+      Report report = run_one(jobs[i]);
+      const std::lock_guard held(lock);
+      reports[i] = std::move(report);
+      finished.notify_all();
+    }
+  };
+  std::vector<std::thread> workers;
+  for (unsigned t = 1; t < threads; ++t) workers.emplace_back(work);
+  // With one thread the archives run here, and each is printed as soon as
+  // it is done; otherwise this thread prints them in order as they come.
+  int status = STATUS_OK;
+  std::size_t printed = 0;
+  const auto print_ready = [&](std::unique_lock<std::mutex>& held) {
+    while (printed < reports.size() && reports[printed]) {
+      Report report = std::move(*reports[printed]);
+      reports[printed].reset();
+      ++printed;
+      held.unlock();
+      progress.around([&] {
+        std::cout << report.out << std::flush;
+        std::cerr << report.err << std::flush;
+      });
+      if (report.status > status) status = report.status;
+      held.lock();
+    }
+  };
+  if (workers.empty()) {
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+      reports[i] = run_one(jobs[i]);
+      std::unique_lock held(lock);
+      print_ready(held);
+    }
+  } else {
+    std::unique_lock held(lock);
+    while (printed < reports.size()) {
+      finished.wait(held, [&] { return reports[printed].has_value(); });
+      print_ready(held);
+    }
+    held.unlock();
+    for (std::thread& worker : workers) worker.join();
+  }
+  if (!std::cout) status = STATUS_FAILED;
+  return status;
+}
+
+}  // namespace dezek::zek

@@ -1,0 +1,150 @@
+// zek test and zek extract: the library's extraction (the engine dezek's
+// t and x run), with its per-file outcomes turned into lines or JSON.
+#include <map>
+#include <optional>
+#include <utility>
+
+#include "terminal/terminal_text.h"
+#include "zek/entry_text.h"
+#include "zek/json_output.h"
+#include "zek/report.h"
+
+namespace dezek::zek {
+namespace {
+
+std::string problem_words(FileOutcome outcome, const Entry& entry, const Settings& settings) {
+  const bool testing = settings.command == Command::test;
+  switch (outcome) {
+    case FileOutcome::ok: return "ok";
+    case FileOutcome::crc_failed:
+      if (testing) return "CRC-32 mismatch: the data is damaged";
+      return settings.keep_damaged
+                 ? "CRC-32 mismatch: the data is damaged (kept)"
+                 : "CRC-32 mismatch: the data is damaged; removed (--keep-damaged keeps it)";
+    case FileOutcome::cannot_create: return "cannot be created safely there; skipped";
+    case FileOutcome::unknown_method:
+      return "needs unpack version " + version_text(entry.version) + "; skipped";
+    case FileOutcome::encrypted: return "encrypted; skipped";
+    case FileOutcome::exists: return "exists already; not replaced (--overwrite replaces it)";
+  }
+  return "failed";
+}
+
+const char* problem_key(FileOutcome outcome) {
+  switch (outcome) {
+    case FileOutcome::ok: return nullptr;
+    case FileOutcome::crc_failed: return "crc_failed";
+    case FileOutcome::cannot_create: return "cannot_create";
+    case FileOutcome::unknown_method: return "unknown_method";
+    case FileOutcome::encrypted: return "encrypted";
+    case FileOutcome::exists: return "exists";
+  }
+  return "failed";
+}
+
+using Position = std::pair<std::size_t, int64_t>;
+
+}  // namespace
+
+Report unpack_archive(const Job& job) {
+  const Settings& settings = job.settings;
+  const bool testing = settings.command == Command::test;
+  Report report;
+  MissingVolume missing;
+
+  // JSON tells of every selected entry, also those never unpacked, so it
+  // starts from the listing.
+  std::optional<Listing> listing;
+  if (settings.json) {
+    try {
+      ListOptions list_options;
+      list_options.code_page = settings.code_page;
+      list_options.on_volume_needed = missing.callback();
+      listing = list(job.archive, list_options);
+    } catch (const Error& error) {
+      report.error(job.archive, missing.words(error.code()), STATUS_FAILED);
+      Json j = archive_json(job.archive, nullptr);
+      j["ok"] = false;
+      j["errors"] = 0;
+      j["error"] = missing.words(error.code());
+      report.out += json_line(j);
+      return report;
+    }
+  }
+
+  ExtractOptions options;
+  options.destination = job.destination;
+  options.full_paths = !settings.flat;
+  options.test_only = testing;
+  options.code_page = settings.code_page;
+  options.overwrite = settings.overwrite;
+  options.keep_damaged = testing || settings.keep_damaged;
+  options.on_volume_needed = missing.callback();
+  if (!settings.includes.empty() || !settings.excludes.empty())
+    options.select = [&settings](const Entry& entry) { return selected(settings, entry); };
+
+  std::map<Position, FileOutcome> outcomes;
+  long told = 0, problems = 0;
+  options.on_file = [&](const Entry& entry, const std::string&, FileOutcome outcome) {
+    ++told;
+    if (job.done != nullptr) *job.done += entry.packed_size;
+    if (settings.json) outcomes[{entry.volume, entry.offset}] = outcome;
+    if (!entry.header_intact) report.worse(STATUS_PROBLEM);
+    if (outcome == FileOutcome::ok) {
+      if (settings.verbose && !settings.json) report.out += shown_path(entry) + "\n";
+      return;
+    }
+    ++problems;
+    report.worse(STATUS_PROBLEM);
+    if (settings.json) return;
+    const std::string line = terminal_safe(job.archive) + ": " + shown_path(entry) + ": " +
+                             problem_words(outcome, entry, settings) + "\n";
+    if (testing) {
+      report.out += line;
+    } else {
+      report.err += "zek: " + line;
+    }
+  };
+
+  std::optional<ErrorCode> failure;
+  ExtractSummary summary;
+  try {
+    summary = extract(job.archive, options);
+  } catch (const Error& error) {
+    failure = error.code();
+    // Files were dealt with before it: the archive was read in part.
+    report.error(job.archive, missing.words(error.code()), told > 0 ? STATUS_PROBLEM : STATUS_FAILED);
+  }
+
+  if (settings.json) {
+    Json j = archive_json(job.archive, listing ? &*listing : nullptr);
+    if (listing) {
+      for (const Entry& entry : listing->entries) {
+        if (!selected(settings, entry)) continue;
+        Json e = entry_json(entry);
+        const auto found = outcomes.find({entry.volume, entry.offset});
+        if (found == outcomes.end()) {
+          e["ok"] = nullptr;
+          e["problem"] = nullptr;
+        } else {
+          e["ok"] = found->second == FileOutcome::ok;
+          const char* key = problem_key(found->second);
+          e["problem"] = key == nullptr ? Json(nullptr) : Json(key);
+        }
+        j["entries"].push_back(std::move(e));
+      }
+    }
+    j["ok"] = report.status == STATUS_OK && !failure;
+    j["errors"] = problems;
+    if (failure) j["error"] = missing.words(*failure);
+    report.out += json_line(j);
+  } else if (testing && !settings.quiet && !failure) {
+    report.out += terminal_safe(job.archive) + ": " + std::to_string(summary.files) +
+                  (summary.files == 1 ? " file" : " files") + " tested, " +
+                  (problems == 0 ? std::string("all OK") : std::to_string(problems) + " with problems") +
+                  "\n";
+  }
+  return report;
+}
+
+}  // namespace dezek::zek
