@@ -68,28 +68,49 @@ TEST_F(DamageTest, ADamagedDataByteShowsInDataOk) {
 }
 
 // A compressed stream that ends before its file does: the read ends, the
-// data is not sound, and the archive goes on after it.
+// data is not sound, and the archive goes on after it.  The compressed file
+// after it starts afresh with a run of zeros, copied from the window as a
+// fresh start leaves it: whatever the cut stream wrote into the window, up
+// to all of it, must be gone by then.
 TEST_F(DamageTest, ATruncatedCompressedStreamEndsTheRead) {
   const Bytes content = sample_content(100000, 43);
   PackerState packer;
   const builder::FileEntry whole = packed_file("cut.bin", content, packer, false);
-  for (const std::size_t keep :
-       {std::size_t{0}, std::size_t{1}, whole.packed.size() / 3, whole.packed.size() * 9 / 10}) {
-    SCOPED_TRACE(testing::Message() << "keeping " << keep << " of " << whole.packed.size()
+  Bytes fresh(3000, 0);
+  const Bytes fresh_text = sample_content(20000, 45);
+  fresh.insert(fresh.end(), fresh_text.begin(), fresh_text.end());
+  const builder::FileEntry fresh_file = packed_file("fresh.bin", fresh, packer, false);
+  const struct {
+    std::size_t keep;
+    std::size_t at_least;  // bytes the cut stream still gives
+  } cases[] = {
+      {0, 0},
+      {1, 0},
+      {whole.packed.size() / 3, 0},
+      {whole.packed.size() * 9 / 10, 65536},  // past the end of the window
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "keeping " << c.keep << " of " << whole.packed.size()
                                     << " packed bytes");
     builder::FileEntry cut = whole;
-    cut.packed.resize(keep);
+    cut.packed.resize(c.keep);
     const std::string archive_path =
-        write_archive("cut.zek", {cut, stored_file("after.txt", to_bytes("after"))});
+        write_archive("cut.zek", {cut, stored_file("after.txt", to_bytes("after")), fresh_file});
     Archive archive(archive_path);
     ASSERT_NE(archive.next(), nullptr);
     const Bytes got = read_rest(archive, 8192);
     EXPECT_LE(got.size(), content.size());
+    EXPECT_GE(got.size(), c.at_least);
     EXPECT_FALSE(archive.data_ok());
     const Entry* entry = archive.next();
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->name, "after.txt");
     EXPECT_EQ(read_rest(archive, 8192), to_bytes("after"));
+    EXPECT_TRUE(archive.data_ok());
+    entry = archive.next();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->name, "fresh.bin");
+    EXPECT_TRUE(read_rest(archive, 8192) == fresh) << "the file after the cut one comes out changed";
     EXPECT_TRUE(archive.data_ok());
   }
 }

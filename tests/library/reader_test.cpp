@@ -262,10 +262,15 @@ TEST_F(ReaderTest, SolidEntriesReadAfterOthersWerePassedOver) {
 }
 
 // A file left part way: next() moves to the next entry, whose data is read
-// whole, in plain and solid archives, stored and compressed.
+// whole, in plain and solid archives, stored and compressed.  The next file
+// opens with a run of zeros, which a fresh stream copies from the window as
+// it stands at the start, all zeros: it comes out right only when nothing the
+// file left part way wrote is still there.
 TEST_F(ReaderTest, NextAfterReadingPartOfAFile) {
   const Bytes a = sample_content(200000, 20);
-  const Bytes b = sample_content(30000, 21);
+  Bytes b(3000, 0);
+  const Bytes b_text = sample_content(30000, 21);
+  b.insert(b.end(), b_text.begin(), b_text.end());
   const struct {
     const char* what;
     bool pack;

@@ -41,5 +41,27 @@ TEST(CodePage, HostNameChangesOnlyHighBytes) {
   EXPECT_EQ(host_name_length(stored, nullptr), stored.size());
 }
 
+// Where ASCII ends: 0x7F is the last byte kept as it is, 0x80 the first one
+// turned into UTF-8, 0xFF the last; the length of the host's name counts
+// the same way.
+TEST(CodePage, AsciiEndsBelow0x80) {
+  const std::optional<CodePage> page = load_code_page("437");
+  ASSERT_TRUE(page);
+  const struct {
+    char byte;
+    const char* host;
+  } cases[] = {
+      {'\x7f', "\x7f"},
+      {'\x80', "\xc3\x87"},  // Ç
+      {'\xff', "\xc2\xa0"},  // no-break space
+  };
+  for (const auto& c : cases) {
+    const std::string stored = std::string("a") + c.byte + "z";
+    const std::string host = std::string("a") + c.host + "z";
+    EXPECT_EQ(host_name(stored, &*page), host) << int{static_cast<unsigned char>(c.byte)};
+    EXPECT_EQ(host_name_length(stored, &*page), host.size()) << int{static_cast<unsigned char>(c.byte)};
+  }
+}
+
 }  // namespace
 }  // namespace dezek

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -317,6 +318,53 @@ TEST_F(OutputTreeTest, OpenFoldersBelongToTheirCodePage) {
     ASSERT_EQ(fstat(fd, &opened), 0);
     ASSERT_EQ(stat((dir_ + "/out/" + f.path).c_str(), &named), 0);
     EXPECT_EQ(opened.st_ino, named.st_ino) << f.path;
+  }
+}
+
+std::size_t entries_below(const std::string& folder) {
+  std::size_t count = 0;
+  for ([[maybe_unused]] const auto& e : fs::recursive_directory_iterator(folder)) ++count;
+  return count;
+}
+
+// A component may be as long as the host allows a file name to be (255
+// bytes on ext4 and most others) and no longer, as a file or as a folder on
+// the way; for an MS-DOS name the length is that of its UTF-8 form, where
+// 0x82 (é) takes two bytes.  A refused name makes nothing.
+TEST_F(OutputTreeTest, ComponentsUpToTheHostsNameLengthAreMade) {
+  static_assert(NAME_MAX == 255);
+  const std::optional<CodePage> dos = load_code_page("437");
+  ASSERT_TRUE(dos);
+  const std::string e_acute(127, '\x82');  // 254 bytes in UTF-8
+  const std::string e_acute_host = [] {
+    std::string host;
+    for (int i = 0; i < 127; ++i) host += "\xc3\xa9";
+    return host;
+  }();
+  const struct {
+    std::string below;
+    bool dos;
+    std::string path;  // on disk below out/; empty when refused
+  } cases[] = {
+      {std::string(255, 'f'), false, std::string(255, 'f')},
+      {std::string(256, 'g'), false, ""},
+      {std::string(255, 'h') + "\\x", false, std::string(255, 'h') + "/x"},
+      {std::string(256, 'i') + "\\x", false, ""},
+      {e_acute + "j", true, e_acute_host + "j"},
+      {e_acute + "\x82", true, ""},
+      // The same stored bytes as a Unix name are one byte each.
+      {e_acute + "\x82", false, e_acute + "\x82"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.below.size() << " stored bytes" << (c.dos ? ", MS-DOS" : ""));
+    const std::size_t before = entries_below(dir_);
+    const bool written = write(c.below, "data", c.dos ? &*dos : nullptr);
+    EXPECT_EQ(written, !c.path.empty());
+    if (c.path.empty()) {
+      EXPECT_EQ(entries_below(dir_), before);
+    } else {
+      EXPECT_EQ(read("out/" + c.path), "data");
+    }
   }
 }
 

@@ -82,19 +82,32 @@ TEST(StoredMetadata, DatesThatAreNoneAreRefused) {
   EXPECT_TRUE(dos_time_to_unix(dos_time(2000, 2, 29, 0, 0, 0)));
 }
 
-// The mode an extracted file ends with, from a new file of 0644: the
-// entry's host and attributes, as the archive layer reads them into a
-// FileMode, then that mode applied to the open file.
+// The mode an extracted file ends with, from a new file of the mode the
+// umask left it (0644 under 022, 0664 under 002, 0666 under 0): the entry's
+// host and attributes, as the archive layer reads them into a FileMode,
+// then that mode applied to the open file.  A read-only MS-DOS file loses
+// every write bit, the group's and others' too.
 TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
   const struct {
     uint8_t host_os;
     uint32_t attributes;
+    mode_t start;
     mode_t mode;
   } cases[] = {
-      {HOST_OS_UNIX, S_IFREG | 0755, 0755},  {HOST_OS_UNIX, S_IFREG | 06755, 0755},
-      {HOST_OS_UNIX, S_IFREG | 01777, 0777}, {HOST_OS_UNIX, 0600, 0600},
-      {HOST_OS_MSDOS, 0x21, 0444},           {HOST_OS_MSDOS, 0x20, 0644},
-      {HOST_OS_MSDOS, 0x01 | 0x8000, 0444},  {2, 0x21, 0644},
+      {HOST_OS_UNIX, S_IFREG | 0755, 0644, 0755},
+      {HOST_OS_UNIX, S_IFREG | 06755, 0644, 0755},
+      {HOST_OS_UNIX, S_IFREG | 01777, 0644, 0777},
+      {HOST_OS_UNIX, 0600, 0644, 0600},
+      {HOST_OS_UNIX, 0600, 0666, 0600},
+      {HOST_OS_MSDOS, 0x21, 0644, 0444},
+      {HOST_OS_MSDOS, 0x21, 0664, 0444},
+      {HOST_OS_MSDOS, 0x21, 0666, 0444},
+      {HOST_OS_MSDOS, 0x20, 0644, 0644},
+      {HOST_OS_MSDOS, 0x20, 0666, 0666},
+      {HOST_OS_MSDOS, 0x01 | 0x8000, 0644, 0444},
+      {HOST_OS_MSDOS, 0x01 | 0x8000, 0666, 0444},
+      {2, 0x21, 0644, 0644},
+      {2, 0x21, 0666, 0666},
   };
   char dir[] = "/tmp/stored_metadata_XXXXXX";
   ASSERT_NE(mkdtemp(dir), nullptr);
@@ -102,14 +115,15 @@ TEST(StoredMetadata, PermissionsFollowTheHostSystem) {
   for (const auto& c : cases) {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
-    ASSERT_EQ(::fchmod(fd, 0644), 0);
+    ASSERT_EQ(::fchmod(fd, c.start), 0);
     FileHeader entry;
     entry.host_os = c.host_os;
     entry.attributes = c.attributes;
     restore_file_metadata(fd, file_mode(entry), 0);
     struct stat made {};
     ASSERT_EQ(::fstat(fd, &made), 0);
-    EXPECT_EQ(made.st_mode & 07777, c.mode) << int{c.host_os} << " " << std::oct << c.attributes;
+    EXPECT_EQ(made.st_mode & 07777, c.mode)
+        << int{c.host_os} << " " << std::oct << c.attributes << " from " << c.start;
     ::close(fd);
   }
   ::unlink(path.c_str());

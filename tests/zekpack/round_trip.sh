@@ -63,6 +63,13 @@ printf 'keep\n' >tree/locked.txt && chmod 444 tree/locked.txt
 printf 'tool\n' >tree/tool && chmod 4755 tree/tool
 printf 'group\n' >"tree/Mixed Case/Shared" && chmod 664 "tree/Mixed Case/Shared"
 mkdir -p "tree/naïve" && printf 'u\n' >"tree/naïve/über.txt" && printf 'e\n' >tree/café.txt
+# Every entry gets a set time, so that nothing depends on the clock or on
+# how long the set-up took.  They are odd seconds a hair short of the next
+# even one: the format keeps times in two-second steps, and such a time comes
+# back as the even second below it.  The small files each have a time of
+# their own among their neighbours, so a file given another's time shows.
+find tree -exec touch -d '2021-06-15 10:20:31.999999999' {} +
+for f in $(seq 1 25); do touch -d "@$((1650000001 + 2 * f)).999999999" tree/small/d*/f"$f".txt; done
 touch -d '2019-05-06 07:08:09' tree/run.sh tree/locked.txt "tree/naïve/über.txt" "tree/Mixed Case/Sub/README"
 touch -d '1999-12-31 23:59:59' tree/empty.txt tree/deep/a/b tree/texts "tree/empty folder/inner" tree/small/d7
 
@@ -70,9 +77,11 @@ touch -d '1999-12-31 23:59:59' tree/empty.txt tree/deep/a/b tree/texts "tree/emp
 # folder, in the form a round trip keeps: permission bits without
 # set-user-id, set-group-id and sticky, times in two-second steps, folders'
 # times only for folders with an entry (no capitals, no bytes from 0x80 up),
-# folders' modes not at all.
+# folders' modes not at all.  The times are whole seconds as find gives
+# them (%Ts): awk holds numbers as doubles, which cannot hold a time with
+# its nanoseconds, so 31.999999999 read as %T@ would become 32.
 kept_metadata() {
-  (cd "$1" && find . -mindepth 1 -printf '%y %m %T@ %P\n') | LC_ALL=C awk '{
+  (cd "$1" && find . -mindepth 1 -printf '%y %m %Ts %P\n') | LC_ALL=C awk '{
     path = substr($0, length($1 $2 $3) + 4)
     time = int($3); time -= time % 2
     mode = substr($2, length($2) - 2)

@@ -254,21 +254,47 @@ TEST_F(DecompressTest, ContinuationKeepsTheLiteralRanks) {
 
 // A fresh start clears only the part of the window earlier files used; a
 // match at distance 0 reads what is there, which must be zeros, not the
-// bytes of a file before, whether it stayed short or wrapped the window.
+// bytes of a file before: whether it stayed short or wrapped the window,
+// ended sound or was cut short (its stream ran out before its size), and
+// was decoded in one call or in steps.
 TEST_F(DecompressTest, FreshStartReadsZerosWhereEarlierFilesWrote) {
-  for (const int repeats : {0, 7000}) {
+  const struct {
+    int repeats;
+    bool cut;
+    bool in_steps;
+  } cases[] = {
+      {0, false, false}, {7000, false, false}, {0, true, false}, {7000, true, false},
+      {0, false, true},  {7000, false, true},  {0, true, true},  {7000, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.repeats << " repeats" << (c.cut ? ", cut short" : "")
+                                    << (c.in_steps ? ", in steps" : ""));
     StreamBuilder first;
-    add_run(first, 'Q', repeats);
-    const auto first_size = static_cast<uint32_t>(11 + 10 * repeats);
-    ASSERT_EQ(run(first.finish(), first_size), DECODE_OK);
-    ASSERT_EQ(output_, std::string(first_size, 'Q'));
+    add_run(first, 'Q', c.repeats);
+    const auto first_size = static_cast<uint32_t>(11 + 10 * c.repeats);
+    const uint32_t claimed = c.cut ? first_size + 100000 : first_size;
+    const int ending = c.cut ? DECODE_OVERRUN : DECODE_OK;
+    if (c.in_steps) {
+      packed_ = first.finish();
+      read_from_ = 0;
+      output_.clear();
+      FileSteps steps;
+      begin_file_steps(steps, area_, claimed, read_, write_, false);
+      int result = DECODE_MORE;
+      while (result == DECODE_MORE) result = decode_step(steps);
+      ASSERT_EQ(result, ending);
+    } else {
+      ASSERT_EQ(run(first.finish(), claimed), ending);
+    }
+    ASSERT_GE(output_.size(), first_size);
+    ASSERT_EQ(output_.substr(0, first_size), std::string(first_size, 'Q'));
     StreamBuilder fresh;
     fresh.flags("01");  // a long match: U8 symbol 0, distance rank 0, low bits 0
     fresh.code(U8, 0);
     fresh.code(H2, 0);
     fresh.value(0, 7);
     EXPECT_EQ(run(fresh.finish(), 11, false), DECODE_OK);
-    EXPECT_EQ(output_, std::string(11, '\0')) << first_size;
+    EXPECT_EQ(output_, std::string(11, '\0'));
     EXPECT_EQ(area_.state->window_used, 11u);
   }
 }

@@ -58,6 +58,31 @@ TEST_P(StreamRoundTrip, PiecesDecodeToTheFile) {
 INSTANTIATE_TEST_SUITE_P(Pieces, StreamRoundTrip, ::testing::ValuesIn(kPieceCases),
                          [](const auto& param_info) { return std::string(param_info.param.name); });
 
+// zekpack feeds a file in pieces of 256 KiB.  Each piece is scanned only as
+// far as leaves the tokens near its end the bytes the next piece brings, so
+// a parse that chooses token by token packs the file to the same bytes as
+// when given whole: sizes just under, at and over one and two pieces, and
+// one whose last piece is shorter than the bytes held back.  (The planned
+// parse of levels 8 and 9 plans stretches that the end of a scan cuts, so
+// it may differ by a byte; PiecesDecodeToTheFile bounds what that costs.)
+TEST(StreamRoundTrip, PiecesOf256KiBPackAsTheWholeFile) {
+  constexpr std::size_t piece = std::size_t{256} << 10;
+  const std::size_t sizes[] = {piece - 1, piece, piece + 1, piece + 5000, 2 * piece - 1, 2 * piece + 1};
+  const Bytes corpus = mixed_corpus(2 * piece + 1, 26);
+  for (const int level : {1, 5, 7}) {
+    for (const std::size_t size : sizes) {
+      SCOPED_TRACE(testing::Message() << "level " << level << ", " << size << " bytes");
+      const std::span<const uint8_t> data(corpus.data(), size);
+      PackerState whole;
+      const Bytes expected = pack(whole, data, options_for_level(level), false);
+      PackerState pieces;
+      const Bytes got = pack_in_pieces(pieces, data, piece, options_for_level(level), false);
+      EXPECT_EQ(got.size(), expected.size());
+      EXPECT_TRUE(got == expected);
+    }
+  }
+}
+
 TEST(StreamRoundTrip, SolidStreamRunsOnAcrossStreamedAndWholeFiles) {
   const Bytes first = text_like(300000, 22);
   const Bytes second = mixed_corpus(250000, 23);
