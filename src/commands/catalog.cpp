@@ -42,6 +42,7 @@ CatalogEntry first_piece(const FileHeader& header) {
   entry.file_crc = header.file_crc;
   entry.split_before = (header.flags & FILE_FLAG_FROM_PREV) != 0;
   entry.split_after = (header.flags & FILE_FLAG_TO_NEXT) != 0;
+  entry.continues = entry.split_after;
   entry.headers_intact = !header.broken;
   return entry;
 }
@@ -49,7 +50,7 @@ CatalogEntry first_piece(const FileHeader& header) {
 void add_piece(CatalogEntry& entry, const FileHeader& piece) {
   entry.packed_size += piece.packed_size;
   entry.file_crc = piece.file_crc;
-  entry.split_after = (piece.flags & FILE_FLAG_TO_NEXT) != 0;
+  entry.continues = (piece.flags & FILE_FLAG_TO_NEXT) != 0;
   entry.headers_intact = entry.headers_intact && !piece.broken;
 }
 
@@ -81,7 +82,7 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events) 
       }
       const FileHeader& header = walk.file;
       cursor.continues_next = (header.flags & FILE_FLAG_TO_NEXT) != 0;
-      if (pending && pending->split_after && (header.flags & FILE_FLAG_FROM_PREV)) {
+      if (pending && pending->continues && (header.flags & FILE_FLAG_FROM_PREV)) {
         add_piece(*pending, header);
       } else {
         tell_pending();

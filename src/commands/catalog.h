@@ -21,8 +21,11 @@ struct CatalogEntry {
   FileHeader header;
   uint64_t packed_size = 0;    // over all its pieces
   uint32_t file_crc = 0;       // from its last piece, whose check covers the whole file
-  bool split_before = false;   // the first piece seen continues one from a volume before
-  bool split_after = false;    // its last piece seen goes on in a volume after
+  // The first piece's flags: it continues a file from a volume before (the
+  // walk began past its start); it goes on in the next volume.
+  bool split_before = false;
+  bool split_after = false;
+  bool continues = false;      // the last piece seen goes on: more pieces are to come
   bool headers_intact = true;  // every piece's header passed its check
 };
 

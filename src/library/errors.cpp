@@ -90,7 +90,6 @@ Entry entry_of(const FileHeader& file, const CodePage* page) {
 void add_piece(Entry& entry, const FileHeader& piece) {
   entry.packed_size += piece.packed_size;
   entry.crc32 = piece.file_crc;
-  entry.split = (piece.flags & FILE_FLAG_TO_NEXT) != 0;
   entry.header_intact = entry.header_intact && !piece.broken;
 }
 
