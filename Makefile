@@ -71,13 +71,13 @@ asan:
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && $(CTEST)
 
-# dezek and zekpack with their manual pages under PREFIX (bin/ and
+# dezek, zek and zekpack with their manual pages under PREFIX (bin/ and
 # share/man/man1/), built in Release in a folder of their own, without the
 # test libraries.
 install:
 	sh scripts/need_packages.sh demo
 	$(MAKE) $(RELEASE_BUILD)/CMakeCache.txt
-	cmake --build $(RELEASE_BUILD) --target dezek zekpack dezek_static dezek_shared
+	cmake --build $(RELEASE_BUILD) --target dezek zek zekpack dezek_static dezek_shared
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 # Every fuzz target for FUZZ_SECONDS over its seeds and kept fault inputs

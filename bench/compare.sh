@@ -14,6 +14,10 @@
 # (non-solid), by `zip -6 -r` and as a tar.gz; `dezek x` into an empty
 # folder is timed beside `unzip -d` and `tar -xzf`, and `dezek t` beside
 # `unzip -t`.  The output folder is emptied between runs, outside the timing.
+# zek runs beside dezek on each: `zek test` by `dezek t`, `zek extract` by
+# `dezek x`, and `zek list --json` of the tree's 5,000 entries by `dezek l`;
+# their ratios are to the dezek command, so they show what the newer front
+# end costs over the older one on the same engine.
 #
 #   bench/compare.sh [-n RUNS] [BUILD_DIR]
 # BUILD_DIR defaults to build-release (the Release folder `make install`
@@ -81,13 +85,14 @@ if [ ! -f "$build/CMakeCache.txt" ]; then
   command -v ninja >/dev/null && generator=(-G Ninja)
   cmake -S "$repo" -B "$build" "${generator[@]}" -DCMAKE_BUILD_TYPE=Release -DDEZEK_TESTS=OFF >/dev/null
 fi
-cmake --build "$build" --target dezek zekpack >"$work/build.log" 2>&1 || {
+cmake --build "$build" --target dezek zek zekpack >"$work/build.log" 2>&1 || {
   cat "$work/build.log" >&2
   exit 1
 }
 build_type=$(sed -n 's/^CMAKE_BUILD_TYPE:[A-Z]*=//p' "$build/CMakeCache.txt")
 [ "$build_type" = Release ] || echo "warning: $build is a '$build_type' build, not Release" >&2
 dezek=$build/dezek
+zek=$build/zek
 zekpack=$build/zekpack
 cd "$work"
 
@@ -210,16 +215,21 @@ add() {
 }
 for name in text binary; do
   add "${name}_dezek" "$name" "$name-zek" "${name}_dezek" "dezek t" "$dezek" t "$name.zek"
+  add "${name}_zek" "$name" "$name-zek" "${name}_dezek" "zek test" "$zek" test -q "$name.zek"
   add "${name}_gzip" "$name" "$name-gz" "${name}_dezek" "gzip -dc" gzip -dc "$name.tar.gz"
   add "${name}_libdeflate" "$name" "$name-gz" "${name}_dezek" "libdeflate-gunzip -c" \
     libdeflate-gunzip -c "$name.tar.gz"
 done
 add tree_x tree tree-zek tree_x "dezek x" "$dezek" x tree.zek out/
+add tree_zek_x tree tree-zek tree_x "zek extract" "$zek" extract -q -C out tree.zek
 add tree_unzip tree tree-zip tree_x "unzip -d" unzip -q tree.zip -d out
 add tree_tar tree tree-gz tree_x "tar -xzf" tar -C out -xzf tree.tar.gz
 add tree_t tree tree-zek tree_t "dezek t" "$dezek" t tree.zek
+add tree_zek_t tree tree-zek tree_t "zek test" "$zek" test -q tree.zek
 add tree_unzip_t tree tree-zip tree_t "unzip -t" unzip -tq tree.zip
-extracts_into_out=" tree_x tree_unzip tree_tar "
+add tree_l tree tree-zek tree_l "dezek l" "$dezek" l tree.zek
+add tree_zek_l tree tree-zek tree_l "zek list --json" "$zek" list --json tree.zek
+extracts_into_out=" tree_x tree_zek_x tree_unzip tree_tar "
 
 fresh_out() {
   rm -rf out
@@ -259,7 +269,9 @@ for key in "${order[@]}"; do
   rm "$key.times"
   case "$key" in
     *_dezek | tree_t) grep -q 'All OK' "$key.out" || { echo "${label[$key]} did not say All OK" >&2; exit 1; } ;;
-    tree_x | tree_unzip | tree_tar) diff -r -q tree out >/dev/null || { echo "${label[$key]} did not give back the tree" >&2; exit 1; } ;;
+    *_zek | tree_zek_t) [ ! -s "$key.out" ] || { echo "${label[$key]} found problems" >&2; exit 1; } ;;
+    tree_zek_l) [ "$(grep -o '"path"' "$key.out" | wc -l)" -ge "$tree_count" ] || { echo "zek list missed entries" >&2; exit 1; } ;;
+    tree_x | tree_zek_x | tree_unzip | tree_tar) diff -r -q tree out >/dev/null || { echo "${label[$key]} did not give back the tree" >&2; exit 1; } ;;
   esac
   rm "$key.out"
 done

@@ -2,8 +2,8 @@
 # Installs the Debian packages a make target needs and this machine lacks.
 #
 #   scripts/need_packages.sh demo|test|fuzz|bench
-# demo   what building dezek and zekpack takes: a C++20 compiler, CMake and
-#        libdeflate (its CRC-32)
+# demo   what building dezek, zek and zekpack takes: a C++20 compiler, CMake,
+#        libdeflate (its CRC-32) and nlohmann-json (zek's JSON, header-only)
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
 #        and pkgconf (a test builds the example program through pkg-config)
@@ -14,10 +14,10 @@
 set -eu
 
 case "${1:-}" in
-  demo) want="g++ cmake make libdeflate-dev" ;;
-  test) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf" ;;
-  fuzz) want="cmake make libdeflate-dev ninja-build clang libclang-rt-dev" ;;
-  bench) want="g++ cmake make libdeflate-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
+  demo) want="g++ cmake make libdeflate-dev nlohmann-json3-dev" ;;
+  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf" ;;
+  fuzz) want="cmake make libdeflate-dev nlohmann-json3-dev ninja-build clang libclang-rt-dev" ;;
+  bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
   *)
     echo "usage: $0 demo|test|fuzz|bench" >&2
     exit 2

@@ -14,7 +14,7 @@ std::optional<std::time_t> Entry::modified() const { return dos_time_to_unix(dos
 std::optional<DateTime> Entry::date_time() const {
   // A date that names no moment (month 13, 30 February, ...) is no date
   // here either.
-  if (!dos_time_to_unix(dos_time)) return std::nullopt;
+  if (!is_real_date(dos_time)) return std::nullopt;
   DateTime t;
   t.year = 1980 + static_cast<int>(dos_time >> 25);
   t.month = static_cast<int>((dos_time >> 21) & 0x0F);

@@ -22,6 +22,17 @@ void set_times(int fd, uint32_t file_time, DosTimes* dos_times) {
 
 }  // namespace
 
+bool is_real_date(uint32_t file_time) {
+  const int seconds = static_cast<int>(file_time & 0x1F) * 2;
+  const int minute = static_cast<int>((file_time >> 5) & 0x3F);
+  const int hour = static_cast<int>((file_time >> 11) & 0x1F);
+  const int day = static_cast<int>((file_time >> 16) & 0x1F);
+  const int month = static_cast<int>((file_time >> 21) & 0x0F);
+  const int year = static_cast<int>(file_time >> 25) + 1980;
+  return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour <= 23 &&
+         minute <= 59 && seconds <= 59;
+}
+
 std::optional<std::time_t> dos_time_to_unix(uint32_t file_time) {
   const int seconds = static_cast<int>(file_time & 0x1F) * 2;
   const int minute = static_cast<int>((file_time >> 5) & 0x3F);
@@ -31,9 +42,7 @@ std::optional<std::time_t> dos_time_to_unix(uint32_t file_time) {
   const int year = static_cast<int>(file_time >> 25) + 1980;
   // mktime would quietly roll 31 February over into March; a date that is
   // not one leaves the file's own time alone instead.
-  if (month < 1 || month > 12 || day < 1 || day > days_in_month(year, month) || hour > 23 || minute > 59 ||
-      seconds > 59)
-    return std::nullopt;
+  if (!is_real_date(file_time)) return std::nullopt;
   std::tm local{};
   local.tm_year = year - 1900;
   local.tm_mon = month - 1;

@@ -28,6 +28,10 @@ struct FileMode {
   uint32_t stored = 0;  // with Kind::stored: the mode as the archive holds it
 };
 
+// Whether an MS-DOS date and time is a real one: month 1 to 12, a day the
+// month has, hour below 24, and so on.  Needs no time zone.
+bool is_real_date(uint32_t file_time);
+
 // The moment an MS-DOS date and time stands for, read as local time;
 // nothing when it is no real date (month 0 or 13, day 0 or 31 February,
 // hour 24, ...).
