@@ -62,6 +62,25 @@ inline void expect_archive_error(const dezek::Error& error) {
   }
 }
 
+// Lists the archive at `path` (and the volumes it goes on in) from its
+// headers, and checks what the listing says of itself: every entry lies in
+// a volume it names, inside that volume's file, and matches its own path
+// as a pattern once the pattern's wildcards are taken literally.
+inline void list_archive(const std::string& path) {
+  try {
+    const dezek::Listing listing = dezek::list(path);
+    for (const dezek::Entry& entry : listing.entries) {
+      if (entry.volume >= listing.volumes.size()) __builtin_trap();
+      const std::int64_t size = listing.volumes[entry.volume].size;
+      if (entry.offset < 0 || (size >= 0 && entry.offset >= size)) __builtin_trap();
+      if (entry.path.find_first_of("*?[") == std::string::npos && !dezek::match_pattern(entry.path, entry.path))
+        __builtin_trap();
+    }
+  } catch (const dezek::Error& error) {
+    expect_archive_error(error);
+  }
+}
+
 // Reads every entry of the archive at `path` with the library's reader, each
 // entry's data too when `with_data`, and returns how many bytes came out.
 inline std::size_t read_archive(const std::string& path, bool with_data) {

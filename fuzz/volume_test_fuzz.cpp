@@ -1,6 +1,7 @@
 // A whole test run over a chain of up to three volume files made from the
 // input, by the library's extraction (test only) or, for every other input,
-// by its reader pulling each entry's data.  The input is cut before each
+// by its reader pulling each entry's data, after a listing of the chain
+// from its headers.  The input is cut before each
 // later occurrence of the marker block, so the natural seed is the volumes
 // of a real chain laid end to end; at most three volumes are written, and
 // the chain's next name is always missing, which ends a run that needs it
@@ -35,6 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       std::remove(volumes[i].c_str());
   }
 
+  fuzz::list_archive(volumes[0]);
   if (size % 2 == 1) {
     fuzz::read_archive(volumes[0], true);
     return 0;
