@@ -94,10 +94,17 @@ int run_archives(const Settings& settings) {
   }
 
   std::vector<Job> jobs;
+  std::set<std::string> folders;
   for (const std::string& archive : archives) {
     Job job{settings, archive, settings.directory, &done};
-    if (settings.command == Command::extract && archives.size() > 1)
-      job.destination = folder_for(settings.directory, archive);
+    if (settings.command == Command::extract && archives.size() > 1) {
+      // Two archives of one name from different folders get folders of
+      // their own too: "a", then "a-2".
+      const std::string folder = folder_for(settings.directory, archive);
+      job.destination = folder;
+      for (int n = 2; !folders.insert(job.destination).second; ++n)
+        job.destination = folder + "-" + std::to_string(n);
+    }
     jobs.push_back(std::move(job));
   }
 
