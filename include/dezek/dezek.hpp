@@ -210,6 +210,9 @@ struct ExtractOptions {
 struct ExtractSummary {
   long files = 0;   // files extracted or tested (folders and skipped files do not count)
   long errors = 0;  // files whose outcome was not ok
+  // Headers (main headers and file headers, of every volume, also of
+  // entries not taken) whose check failed; each was used as read.
+  long broken_headers = 0;
 };
 
 // Extracts (or tests) the files of the archive at `path` and its volumes.

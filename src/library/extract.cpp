@@ -18,6 +18,8 @@ class LibraryExtractEvents final : public ExtractEvents {
   bool volume_needed(const std::string& name) override {
     return options_.on_volume_needed && options_.on_volume_needed(name);
   }
+  void main_header_broken() override { ++broken_headers_; }
+  void file_header_broken(const std::string&) override { ++broken_headers_; }
   void unknown_method(const FileHeader& file) override { tell(file, {}, FileOutcome::unknown_method); }
   void encrypted(const FileHeader& file) override { tell(file, {}, FileOutcome::encrypted); }
   void cannot_create(const FileHeader& file, const std::string& path) override {
@@ -42,6 +44,7 @@ class LibraryExtractEvents final : public ExtractEvents {
   // it could not be created and then unpacked damaged.  The summary counts
   // the outcomes told instead, so that it agrees with on_file.
   long errors() const { return errors_; }
+  long broken_headers() const { return broken_headers_; }
 
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
@@ -59,6 +62,7 @@ class LibraryExtractEvents final : public ExtractEvents {
   bool skipping_ = false;
   std::string path_;
   long errors_ = 0;
+  long broken_headers_ = 0;
 };
 
 }  // namespace
@@ -83,7 +87,7 @@ ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
-  return {outcome.files, events.errors()};
+  return {outcome.files, events.errors(), events.broken_headers()};
 }
 
 }  // namespace dezek

@@ -38,8 +38,7 @@ Listing list(const std::string& path, const ListOptions& options) {
   ListingEvents events(options, page, listing);
   const Catalog catalog = catalog_archive(path, events);
   // Nothing read at all: there is no listing to give.
-  if (catalog.failure != Failure::none && listing.entries.empty() && catalog.volumes.size() <= 1 &&
-      (catalog.failure == Failure::open_error || catalog.failure == Failure::bad_archive))
+  if (catalog.failure != Failure::none && listing.entries.empty() && catalog.volumes.size() <= 1)
     throw_error(error_code_of(catalog.failure));
   for (const CatalogVolume& volume : catalog.volumes) listing.volumes.push_back({volume.name, volume.size});
   listing.solid = catalog.solid;

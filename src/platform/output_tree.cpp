@@ -203,18 +203,20 @@ int create_output_file(OutputTree& tree, const std::string& below, const CodePag
   // blocks anyway, and a full disk must show as a failed write of the block
   // that did not fit, not later as a failed close.
   int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
-  if (fd < 0 && errno == EEXIST && !replace_existing) {
-    if (existed != nullptr) *existed = true;
-    return -1;
-  }
   if (fd < 0 && errno == EEXIST) {
     // Something is there already.  A file or a symlink is unlinked rather
     // than opened, so a link is never written through; the archive itself
     // stays.  Folders, FIFOs, sockets and devices are neither opened (a FIFO
     // would block the run) nor removed: that entry cannot be created.
+    // Without replace_existing, whatever else is there stays and is said to.
     struct stat found {};
     if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return -1;
-    if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) || is_guarded(tree, found)) return -1;
+    if (is_guarded(tree, found)) return -1;
+    if (!replace_existing) {
+      if (existed != nullptr) *existed = true;
+      return -1;
+    }
+    if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode))) return -1;
     if (::unlinkat(dir, leaf.c_str(), 0) != 0) return -1;
     fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
   }

@@ -40,11 +40,17 @@ int cat_files(const Settings& settings) {
     options.on_volume_needed = missing.callback();
     Archive archive(archive_name, options);
     std::vector<char> buffer(std::size_t{1} << 18);
-    while (const Entry* entry = archive.next()) {
+    // Once every path asked for has come out, the rest of the archive is
+    // not read: later volumes may be missing, and need not be there.
+    std::size_t left = wanted.size();
+    while (left > 0) {
+      const Entry* entry = archive.next();
+      if (entry == nullptr) break;
       bool asked = false;
       for (std::size_t i = 0; i < wanted.size(); ++i) {
         if (wanted[i] == entry->path || wanted[i] == slash_path(entry->name)) {
           asked = true;
+          if (!found[i]) --left;
           found[i] = true;
         }
       }

@@ -23,10 +23,10 @@ void table(Report& report, const Settings& settings, const std::string& archive,
   if (!settings.quiet) {
     out += "Archive: " + terminal_safe(archive) + "\n";
     out += "      Size     Packed Ratio  Modified             Attr        ";
-    if (wide) out += "CRC-32    Method      Ver  Host    ";
+    if (wide) out += "CRC-32    Method      Ver  Host     ";
     out += "Name\n";
     out += "---------- ---------- -----  -------------------  ----------  ";
-    if (wide) out += "--------  ----------  ---  ------  ";
+    if (wide) out += "--------  ----------  ---  -------  ";
     out += "----\n";
   }
   uint64_t size = 0, packed = 0;
@@ -44,10 +44,11 @@ void table(Report& report, const Settings& settings, const std::string& archive,
     if (wide) {
       out += crc_text(entry.crc32) + "  " + column(method_text(entry), 10, false) + "  " +
              column(version_text(entry.version), 3, false) + "  " +
-             column(host_text(entry.host_os), 6, false) + "  ";
+             column(host_text(entry.host_os), 7, false) + "  ";
     }
     out += shown_path(entry);
     if (entry.folder) out += "/";
+    if (entry.encrypted) out += "  (encrypted)";
     if (!entry.header_intact) out += "  (header check failed)";
     out += "\n";
   }
@@ -82,9 +83,14 @@ Report list_archive(const Job& job) {
     return report;
   }
 
+  long matched = 0;
   for (const Entry& entry : listing.entries) {
-    if (!entry.header_intact && selected(settings, entry)) report.worse(STATUS_PROBLEM);
+    if (!selected(settings, entry)) continue;
+    ++matched;
+    if (!entry.header_intact) report.worse(STATUS_PROBLEM);
   }
+  if (matched == 0 && (!settings.includes.empty() || !settings.excludes.empty()))
+    report.error(job.archive, "no entry matches the patterns", STATUS_PROBLEM);
   if (!listing.main_header_intact) {
     report.error(job.archive, "main header check failed", STATUS_PROBLEM);
   }

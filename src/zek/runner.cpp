@@ -59,13 +59,22 @@ std::vector<std::string> chain_of(const std::string& archive) {
 // Archives named with a shell wildcard bring their later volumes along
 // ("zek test *" meets arc.zek, arc.z00, arc.z01): those are read as part of
 // the first, not as archives of their own.
+// The files are compared, not their names: "./arc.z00" is "arc.z00".
 std::vector<std::string> first_volumes(const std::vector<std::string>& named,
                                        const std::vector<std::vector<std::string>>& chains) {
-  std::set<std::string> later;
-  for (const auto& chain : chains) later.insert(chain.begin() + 1, chain.end());
+  std::set<std::pair<dev_t, ino_t>> later;
+  for (const auto& chain : chains) {
+    for (std::size_t i = 1; i < chain.size(); ++i) {
+      struct stat found {};
+      if (::stat(chain[i].c_str(), &found) == 0) later.insert({found.st_dev, found.st_ino});
+    }
+  }
   std::vector<std::string> firsts;
   for (const std::string& archive : named) {
-    if (named.size() == 1 || !later.contains(archive)) firsts.push_back(archive);
+    struct stat found {};
+    const bool is_later =
+        ::stat(archive.c_str(), &found) == 0 && later.contains({found.st_dev, found.st_ino});
+    if (named.size() == 1 || !is_later) firsts.push_back(archive);
   }
   return firsts;
 }

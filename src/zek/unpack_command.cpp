@@ -80,8 +80,25 @@ Report unpack_archive(const Job& job) {
   options.overwrite = settings.overwrite;
   options.keep_damaged = testing || settings.keep_damaged;
   options.on_volume_needed = missing.callback();
-  if (!settings.includes.empty() || !settings.excludes.empty())
-    options.select = [&settings](const Entry& entry) { return selected(settings, entry); };
+  const bool patterns = !settings.includes.empty() || !settings.excludes.empty();
+  long matched = 0;
+  if (patterns) {
+    options.select = [&settings, &matched](const Entry& entry) {
+      const bool taken = selected(settings, entry);
+      if (taken) ++matched;
+      return taken;
+    };
+  }
+
+  // A test's problems are what it found: its output.  Extraction's output
+  // is the files; its problems go with the errors.
+  const auto say = [&](const std::string& line) {
+    if (testing) {
+      report.out += line;
+    } else {
+      report.err += "zek: " + line;
+    }
+  };
 
   std::map<Position, FileOutcome> outcomes;
   long told = 0, problems = 0;
@@ -90,8 +107,17 @@ Report unpack_archive(const Job& job) {
     if (job.done != nullptr) *job.done += entry.packed_size;
     if (settings.json) outcomes[{entry.volume, entry.offset}] = outcome;
     if (!entry.header_intact) report.worse(STATUS_PROBLEM);
-    if (outcome == FileOutcome::ok) {
+    if (outcome == FileOutcome::ok && entry.header_intact) {
       if (settings.verbose && !settings.json) report.out += shown_path(entry) + "\n";
+      return;
+    }
+    if (outcome == FileOutcome::ok) {
+      // Its data is sound; the header that describes it is not.
+      if (!settings.json) {
+        const std::string line = terminal_safe(job.archive) + ": " + shown_path(entry) +
+                                 ": header check failed (used as read; the data matched its CRC-32)\n";
+        say(line);
+      }
       return;
     }
     ++problems;
@@ -99,11 +125,7 @@ Report unpack_archive(const Job& job) {
     if (settings.json) return;
     const std::string line = terminal_safe(job.archive) + ": " + shown_path(entry) + ": " +
                              problem_words(outcome, entry, settings) + "\n";
-    if (testing) {
-      report.out += line;
-    } else {
-      report.err += "zek: " + line;
-    }
+    say(line);
   };
 
   std::optional<ErrorCode> failure;
@@ -115,6 +137,18 @@ Report unpack_archive(const Job& job) {
     // Files were dealt with before it: the archive was read in part.
     report.error(job.archive, missing.words(error.code()), told > 0 ? STATUS_PROBLEM : STATUS_FAILED);
   }
+
+  if (!failure && summary.broken_headers > 0) {
+    report.worse(STATUS_PROBLEM);
+    if (!settings.json) {
+      const std::string line = terminal_safe(job.archive) + ": " + std::to_string(summary.broken_headers) +
+                               (summary.broken_headers == 1 ? " header check" : " header checks") +
+                               " failed; used as read\n";
+      say(line);
+    }
+  }
+  if (!failure && patterns && matched == 0)
+    report.error(job.archive, "no entry matches the patterns", STATUS_PROBLEM);
 
   if (settings.json) {
     Json j = archive_json(job.archive, listing ? &*listing : nullptr);
@@ -136,6 +170,7 @@ Report unpack_archive(const Job& job) {
     }
     j["ok"] = report.status == STATUS_OK && !failure;
     j["errors"] = problems;
+    j["header_errors"] = summary.broken_headers;
     if (failure) j["error"] = missing.words(*failure);
     report.out += json_line(j);
   } else if (testing && !settings.quiet && !failure) {

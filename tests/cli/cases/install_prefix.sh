@@ -1,4 +1,4 @@
-# Installing the build under a prefix puts dezek and zekpack in bin/, their
+# Installing the build under a prefix puts dezek, zek and zekpack in bin/, their
 # manual pages in share/man/man1/, and the library (static and shared, its
 # headers, pkg-config file and CMake package) in lib/ and include/, and
 # nothing else (no builder, test or benchmark program); both programs run
@@ -19,3 +19,5 @@ installed_dezek t packed.zek
 echo "dezek exit $?"
 installed_dezek x packed.zek out/
 tree_of out
+p/bin/zek test packed.zek
+echo "zek exit $?"
