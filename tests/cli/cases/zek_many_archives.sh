@@ -2,8 +2,9 @@
 # in the order the archives were named, with -j 2 (two at once; the first
 # takes longest here, so it finishes last) as with -j 1.  An archive that
 # cannot be read is told on standard error (and in its JSON line) and
-# makes the exit status 2, and the others are still done.  Later volumes named beside their first,
-# as a shell wildcard names them, are read as part of it, not on their own.
+# makes the exit status 2, and the others are still done.  Later volumes
+# named beside their first, as a shell wildcard names them, are read as
+# part of it, not on their own.
 zekbuild slow.zek archive 'file noise.bin fill=3000000 pack'
 zekbuild a.zek archive 'file a.txt text=a'
 zekbuild b.zek archive 'file b.txt text=b' 'file bad.txt text=x crc=1'
