@@ -6,7 +6,8 @@
 #        libdeflate (its CRC-32) and nlohmann-json (zek's JSON, header-only)
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
-#        and pkgconf (a test builds the example program through pkg-config)
+#        pkgconf (a test builds the example program through pkg-config) and
+#        jq (the command-line tests read zek's JSON through it)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
 # bench  the test's, and the tools the comparison scripts time dezek against
 # As root it installs them with apt-get; otherwise it prints the one
@@ -15,7 +16,7 @@ set -eu
 
 case "${1:-}" in
   demo) want="g++ cmake make libdeflate-dev nlohmann-json3-dev" ;;
-  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf" ;;
+  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq" ;;
   fuzz) want="cmake make libdeflate-dev nlohmann-json3-dev ninja-build clang libclang-rt-dev" ;;
   bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
   *)

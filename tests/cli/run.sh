@@ -3,8 +3,10 @@
 #
 # Each tests/cli/cases/NAME.sh is a small scenario run in a fresh temporary
 # folder with `dezek` (the program, its two-line banner dropped from standard
-# output), `zekbuild` (the archive builder) and `tree_of DIR` (what lies
-# below a folder, with checksums) on hand.  The scenario's
+# output), `zek` (the scriptable command line, as it is), `zekbuild` (the
+# archive builder), `zekpack` (the archive writer) and `tree_of DIR` (what
+# lies below a folder, with checksums) on hand; ZEK_BIN and ZEKPACK_BIN name
+# the two programs for scenarios that run them outside these functions.  The scenario's
 # standard output must equal NAME.sh.stdout.exact byte for byte, and its exit
 # code the number in NAME.sh.exit (0 when there is none).
 #
@@ -32,7 +34,9 @@ FIXTURES="$here/fixtures"
 EXAMPLES="$(cd "$here/../../examples" && pwd)"
 DEZEK_BUILD_DIR=$(realpath "${DEZEK_BUILD_DIR:-$(dirname "$DEZEK_BIN")}")
 DEZEK_CMAKE=${DEZEK_CMAKE:-cmake}
-export DEZEK_BIN ZEKBUILD_BIN FIXTURES EXAMPLES DEZEK_BUILD_DIR DEZEK_CMAKE
+ZEK_BIN="$DEZEK_BUILD_DIR/zek"
+ZEKPACK_BIN="$DEZEK_BUILD_DIR/zekpack"
+export DEZEK_BIN ZEKBUILD_BIN ZEK_BIN ZEKPACK_BIN FIXTURES EXAMPLES DEZEK_BUILD_DIR DEZEK_CMAKE
 passed=0
 failed=0
 for name in "${cases[@]}"; do
@@ -59,6 +63,8 @@ for name in "${cases[@]}"; do
       return $rc
     }
     zekbuild() { "$ZEKBUILD_BIN" "$@"; }
+    zek() { "$ZEK_BIN" "$@"; }
+    zekpack() { "$ZEKPACK_BIN" "$@"; }
     # What a run left on disk below a folder: each folder, and each file
     # with its CRC and size, in a fixed order; the harness's own hidden
     # files are left out.
@@ -67,7 +73,7 @@ for name in "${cases[@]}"; do
         if [ -d "$p" ]; then echo "d $p"; else echo "f $p $(cksum <"$p")"; fi
       done)
     }
-    export -f dezek zekbuild tree_of
+    export -f dezek zekbuild zek zekpack tree_of
     bash -u "$script" </dev/null >"$actual" 2>"$work/.stderr"
   )
   rc=$?
