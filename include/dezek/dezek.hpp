@@ -133,10 +133,47 @@ struct Entry {
   bool readable() const { return version == 15 && !encrypted; }
 };
 
+// Damage that a reader tolerating it went past.
+enum class DamageKind {
+  data_before_archive,  // the archive does not start at the start of its file (a self-extractor, junk in
+                        // front)
+  unreadable,           // bytes in which no sound block was found, passed over
+  ends_early,           // the file ends inside a block: `length` bytes are missing
+  missing_volume,       // a volume of the chain is not there; reading went on with the next that is
+};
+
+struct Damage {
+  DamageKind kind = DamageKind::unreadable;
+  std::size_t volume = 0;   // the volume it is in (missing_volume: the one missing), 0 the first
+  std::string volume_name;  // that volume's file name
+  std::int64_t offset = 0;  // where it starts in that volume
+  std::int64_t length = 0;  // how many bytes it covers (ends_early: how many are missing)
+};
+
+// Reading that tolerates damage (tolerate_damage in the options below)
+// trusts each block of an archive only as far as it proves itself, and
+// goes on past what does not, so that every file that survived comes back:
+//   - the archive is looked for anywhere in its file when it does not start
+//     at the start (a self-extractor's program, junk in front);
+//   - a header that fails its check is used only when a sound header (or
+//     the end of the file) follows it; otherwise the next sound header is
+//     searched for, and the stretch passed over is reported;
+//   - a block that runs past the end of its file is reported as the file
+//     ending early; the files before it are given back;
+//   - a missing volume, when on_volume_needed cannot bring it, is reported
+//     and reading goes on with the next volume that is there;
+//   - a file whose data was cut short, or whose solid stream was broken
+//     before it, is lost (FileOutcome::lost; data_ok() false).
+// Each file's CRC-32 decides whether it is sound, so what a damaged header
+// or a false start leads to is never taken for a sound file.  Without it,
+// reading stops at the first damage it cannot go on from, as dezek does.
+
 struct OpenOptions {
   // The MS-DOS code page of MS-DOS names, for Entry::path ("437", "850",
   // any single-byte page the C library's iconv knows).
   std::string code_page = "437";
+  bool tolerate_damage = false;                  // see above
+  std::function<void(const Damage&)> on_damage;  // told of each damage gone past
   // Asked when the next volume of a chain is needed and cannot be opened
   // (`volume` is its file name): true to try again, false to stop with
   // ErrorCode::volume_declined.  When empty, the run stops at once.
@@ -189,6 +226,7 @@ enum class FileOutcome {
   unknown_method,  // made by a later version: passed over
   encrypted,       // passed over
   exists,          // something was at its output name already and was not replaced
+  lost,            // tolerating damage: its data could not all be had (see DamageKind)
 };
 
 struct ExtractOptions {
@@ -200,7 +238,9 @@ struct ExtractOptions {
   // match_pattern for shell wildcards over Entry::path).
   std::function<bool(const Entry& entry)> select;
   bool overwrite = true;  // replace what is at an output name; false refuses the entry (FileOutcome::exists)
-  bool keep_damaged = true;       // keep a file whose CRC-32 failed; false removes it once unpacked
+  bool keep_damaged = true;      // keep a file whose CRC-32 failed; false removes it once unpacked
+  bool tolerate_damage = false;  // see above
+  std::function<void(const Damage&)> on_damage;  // told of each damage gone past
   std::string code_page = "437";  // MS-DOS code page of MS-DOS names, turned into UTF-8 on disk
   std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
   // Told of each file taken, with its output path ("" when testing).
@@ -213,6 +253,9 @@ struct ExtractSummary {
   // Headers (main headers and file headers, of every volume, also of
   // entries not taken) whose check failed; each was used as read.
   long broken_headers = 0;
+  bool main_header_intact = true;  // the first volume's main header passed its check
+  long lost = 0;                   // files lost to damage (FileOutcome::lost), among the errors
+  long damage = 0;                 // damage gone past (on_damage), data before the archive not counted
 };
 
 // Extracts (or tests) the files of the archive at `path` and its volumes.
@@ -221,6 +264,8 @@ DEZEK_API ExtractSummary extract(const std::string& path, const ExtractOptions& 
 struct ListOptions {
   std::string code_page = "437";                                    // as in OpenOptions
   std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
+  bool tolerate_damage = false;                                     // as in OpenOptions
+  std::function<void(const Damage&)> on_damage;                     // as in OpenOptions
 };
 
 struct Volume {
@@ -237,6 +282,7 @@ struct Listing {
   // Set when the walk stopped part way (a volume missing, a read failing):
   // `entries` holds what came before.
   std::optional<ErrorCode> stopped;
+  std::vector<Damage> damage;  // tolerating damage: what was gone past, in order
 };
 
 // Lists the archive at `path` and the volumes it goes on in, reading
@@ -255,6 +301,11 @@ DEZEK_API bool match_pattern(std::string_view pattern, std::string_view path);
 // The name of the volume that follows `volume` in a chain ("arc.zek" is
 // followed by "arc.z00", then "arc.z01", ...), or "" when none can follow.
 DEZEK_API std::string next_volume_name(std::string_view volume);
+
+// Whether the MS-DOS code page `number` ("437", "850", ...) can be used
+// for MS-DOS names here (the C library's iconv knows it as a single-byte
+// page that keeps ASCII as it is).
+DEZEK_API bool code_page_usable(const std::string& number);
 
 // `path` with '\\' turned into '/': the form Entry::path and find() use.
 DEZEK_API std::string slash_path(std::string_view path);

@@ -6,11 +6,28 @@
 // question, gives up: a caller that cannot answer never loops on it.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace dezek {
 
 struct FileHeader;
+
+// What a walk that tolerates damage met and went past.
+struct DamageReport {
+  enum class Kind {
+    data_before_archive,  // the marker block is not at the start (a self-extractor, junk in front)
+    unreadable,           // bytes where no sound block was found, passed over
+    ends_early,           // a block runs past the end of its file: `length` bytes are missing
+    missing_volume,       // a volume of the chain is not there; the walk went on with the next that is
+  };
+  Kind kind = Kind::unreadable;
+  std::size_t volume = 0;   // the volume it is in (for missing_volume, the one missing)
+  std::string volume_name;  // that volume's file name
+  int64_t offset = 0;       // where it starts in that volume
+  int64_t length = 0;       // how many bytes it covers (ends_early: how many are missing)
+};
 
 class ArchiveEvents {
  public:
@@ -31,6 +48,8 @@ class ArchiveEvents {
   virtual void volume_opened(const std::string& name) { (void)name; }
   // The file being unpacked goes on in the volume just opened.
   virtual void file_continues(const FileHeader& piece) { (void)piece; }
+  // Damage a tolerant walk went past (see walk.h).
+  virtual void damage_found(const DamageReport& damage) { (void)damage; }
 };
 
 }  // namespace dezek

@@ -69,7 +69,7 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* eve
   cursor.solid = (main.flags & MAIN_FLAG_SOLID) != 0;
   // The first block follows the whole main header, however long it says
   // it is; its bytes beyond the 13 read are not interpreted.
-  seek_or_fail(cursor.archive_file, static_cast<int64_t>(MARKER_SIZE) + main.header_size);
+  seek_or_fail(cursor.archive_file, cursor.start + static_cast<int64_t>(MARKER_SIZE) + main.header_size);
   return 1;
 }
 
@@ -78,6 +78,9 @@ void require_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents*
 }
 
 long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, ArchiveEvents* events) {
+  // Zeroed once per call, not for each block passed over: a short read at
+  // the end of the file leaves the bytes of the block before in place.
+  uint8_t buffer[FILE_HEADER_FIXED_SIZE] = {};
   for (;;) {
     // A result of 0 leaves the last name in place; the buffers are reused.
     std::string previous_name = std::move(file.name);
@@ -86,7 +89,6 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
     file.name = std::move(previous_name);
     file.stored_name = std::move(previous_stored);
 
-    uint8_t buffer[FILE_HEADER_FIXED_SIZE] = {};
     const long n = read_or_fail(cursor.archive_file, buffer, sizeof buffer);
     if (n == 0) {
       cursor.next_header_pos = tell(cursor.archive_file);

@@ -61,6 +61,8 @@ struct ArchiveCursor {
   int64_t packed_left = 0;
   bool continues_next = false;
   std::size_t volume = 0;  // which volume of the chain archive_file is, 0 the first
+  int64_t start = 0;       // where the marker block is in archive_file
+  int64_t size = -1;       // archive_file's size, -1 when unknown
 };
 
 // 1 when the marker block and main header were read (a failed header check

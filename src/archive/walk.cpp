@@ -1,12 +1,21 @@
 #include "archive/walk.h"
 
+#include <cstring>
+#include <utility>
+#include <vector>
+
 #include "archive/failure.h"
 #include "archive/format.h"
+#include "archive/recovery.h"
 #include "archive/volume_name.h"
 #include "platform/files.h"
 
 namespace dezek {
 namespace {
+
+// How many missing volumes in a row a tolerant walk looks past before it
+// takes the chain to have ended.
+constexpr std::size_t MISSING_VOLUMES_LOOKED_PAST = 64;
 
 void position_at(std::FILE* file, int64_t position) {
   if (!seek_to(file, position)) fail(Failure::read_error);
@@ -18,6 +27,92 @@ void ask_for_volume(ArchiveWalk& walk, const std::string& name) {
   if (!walk.events->volume_needed(name)) fail(Failure::volume_declined);
 }
 
+void report(ArchiveWalk& walk, DamageReport::Kind kind, int64_t offset, int64_t length) {
+  walk.damaged = walk.damaged || kind != DamageReport::Kind::data_before_archive;
+  walk.events->damage_found({kind, walk.cursor.volume, walk.archive_name, offset, length});
+}
+
+// Opens the volume file `name` into the cursor and reads its main header.
+// A tolerant walk finds the marker block wherever it is: behind a
+// self-extractor's program, or junk that came before it.
+void open_volume(ArchiveWalk& walk) {
+  ArchiveCursor& cursor = walk.cursor;
+  cursor.size = file_size(cursor.archive_file);
+  cursor.start = 0;
+  if (walk.tolerant) {
+    uint8_t marker[MARKER_SIZE] = {};
+    const long got = read_bytes(cursor.archive_file, marker, sizeof marker);
+    if (got != static_cast<long>(sizeof marker) || std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) {
+      const int64_t found = find_marker(cursor.archive_file, 1);
+      if (found < 0) fail(Failure::bad_archive);
+      cursor.start = found;
+      report(walk, DamageReport::Kind::data_before_archive, 0, found);
+    }
+    position_at(cursor.archive_file, cursor.start);
+  }
+  bool main_broken = false;
+  struct Watch final : ArchiveEvents {
+    ArchiveEvents& outer;
+    bool& broken;
+    Watch(ArchiveEvents& o, bool& b) : outer(o), broken(b) {}
+    void main_header_broken() override {
+      broken = true;
+      outer.main_header_broken();
+    }
+  } watch(*walk.events, main_broken);
+  require_main_header(cursor, walk.main_header, &watch);
+  // A main header that failed its check may also have misplaced the first
+  // block: it is looked for from just after the marker.
+  if (walk.tolerant && main_broken)
+    position_at(cursor.archive_file, cursor.start + static_cast<int64_t>(MARKER_SIZE));
+}
+
+// The tolerant reading of one header; see next_header.
+long next_trusted_header(ArchiveWalk& walk) {
+  ArchiveCursor& cursor = walk.cursor;
+  FileHeader& file = walk.file;
+  for (;;) {
+    const int64_t trusted = tell(cursor.archive_file);
+    long n = 0;
+    bool garbage = false;
+    try {
+      n = read_file_header(cursor, file, FILE_HEADER_TYPE, nullptr);
+    } catch (const EngineError& error) {
+      if (error.failure != Failure::broken_archive) throw;
+      garbage = true;  // a block header too short to be one
+    }
+    const int64_t size = cursor.size;
+    if (!garbage && n == 0 && (size < 0 || trusted >= size)) return 0;
+    if (!garbage && n > 0 && !file.broken) {
+      if (size >= 0 && cursor.next_header_pos > size)
+        report(walk, DamageReport::Kind::ends_early, size, cursor.next_header_pos - size);
+      return n;
+    }
+    if (!garbage && n > 0 &&
+        (cursor.next_header_pos == size ||
+         (size >= 0 && cursor.next_header_pos < size &&
+          sound_file_header_at(cursor.archive_file, cursor.next_header_pos)))) {
+      walk.events->file_header_broken(file.stored_name.substr(0, file.stored_name.find('\0')));
+      return n;
+    }
+    // Blocks of other types passed over to the end of the file, a header
+    // that does not check out, or one too short to be one: the next sound
+    // file header after the last block trusted is where the walk goes on.
+    // It lies past `trusted`, since one there would have been read.
+    const int64_t found = find_file_header(cursor.archive_file, trusted);
+    if (found < 0) {
+      // Nothing more: bytes after the last block that are no header (such
+      // as padding) are not damage.
+      if (!garbage && n == 0) return 0;
+      if (size > trusted) report(walk, DamageReport::Kind::unreadable, trusted, size - trusted);
+      position_at(cursor.archive_file, size < 0 ? trusted : size);
+      return 0;
+    }
+    report(walk, DamageReport::Kind::unreadable, trusted, found - trusted);
+    position_at(cursor.archive_file, found);
+  }
+}
+
 }  // namespace
 
 ArchiveWalk::~ArchiveWalk() { close_file(cursor.archive_file); }
@@ -27,32 +122,55 @@ void open_archive(ArchiveWalk& walk, const std::string& name, ArchiveEvents& eve
   walk.archive_name = name;
   walk.cursor.archive_file = open_for_reading(name);
   if (walk.cursor.archive_file == nullptr) fail(Failure::open_error);
-  require_main_header(walk.cursor, walk.main_header, walk.events);
+  open_volume(walk);
   walk.cursor.continues_next = false;
+}
+
+long next_header(ArchiveWalk& walk) {
+  if (walk.ended) return 0;
+  if (walk.tolerant) return next_trusted_header(walk);
+  if (walk.broken_past_end) fail(Failure::broken_archive);
+  ArchiveCursor& cursor = walk.cursor;
+  const long n = read_file_header(cursor, walk.file, FILE_HEADER_TYPE, walk.events);
+  // A header that failed its check and claims a block beyond the end of the
+  // file has lost the walk its way: what follows it is not known, so the
+  // run must not end as if the archive were whole.
+  if (n > 0 && walk.file.broken && cursor.size >= 0 && cursor.next_header_pos > cursor.size)
+    walk.broken_past_end = true;
+  return n;
 }
 
 bool next_file(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
   FileHeader& file = walk.file;
-  const long header = read_file_header(cursor, file, FILE_HEADER_TYPE, walk.events);
-  if (header == 0 && !cursor.continues_next) return false;
-  if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) fail(Failure::first_volume_required);
+  walk.data_cut = false;
+  const long header = next_header(walk);
+  if (header == 0 && (!cursor.continues_next || walk.ended)) return false;
+  if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
+    // The stream began before this piece.  Read tolerantly, the walk goes
+    // on; nothing compressed after it can be unpacked.
+    if (!walk.tolerant) fail(Failure::first_volume_required);
+    walk.damaged = true;
+  }
   // The last file of this volume goes on in the next one and was passed
   // over: its continuation there is the next header to look at.
-  if (header == 0) open_next_volume(walk, false);
+  if (header == 0 && !open_next_volume(walk, false)) return false;
   cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
   position_at(cursor.archive_file, cursor.next_header_pos - file.packed_size);
   return true;
 }
 
-void pass_data(ArchiveWalk& walk) { position_at(walk.cursor.archive_file, walk.cursor.next_header_pos); }
+void pass_data(ArchiveWalk& walk) {
+  if (walk.ended) return;
+  position_at(walk.cursor.archive_file, walk.cursor.next_header_pos);
+}
 
 void begin_data(ArchiveWalk& walk) {
   walk.cursor.packed_left = walk.file.packed_size;
   walk.cursor.packed_file = walk.cursor.archive_file;
 }
 
-void open_next_volume(ArchiveWalk& walk, bool continuing) {
+bool open_next_volume(ArchiveWalk& walk, bool continuing) {
   ArchiveCursor& cursor = walk.cursor;
   if (!close_file(cursor.archive_file)) fail(Failure::close_error);
   cursor.packed_file = nullptr;
@@ -60,26 +178,65 @@ void open_next_volume(ArchiveWalk& walk, bool continuing) {
   // When the counter cannot make a next name there is no file to try: the
   // user is asked all the same, and can only give up.  Reopening the
   // current volume as its own successor would read the same piece again.
-  const std::string next = next_volume_name(walk.archive_name);
+  std::string next = next_volume_name(walk.archive_name);
   if (next.empty()) {
+    if (walk.tolerant && !walk.events->volume_needed(walk.archive_name)) {
+      walk.ended = true;
+      return false;
+    }
     for (;;) ask_for_volume(walk, walk.archive_name);
   }
-  walk.archive_name = next;
-  ++cursor.volume;
-  while ((cursor.archive_file = open_for_reading(walk.archive_name)) == nullptr)
-    ask_for_volume(walk, walk.archive_name);
+  // Volumes looked past, told as missing once a later one shows they were
+  // part of the chain (all but the first are only guesses until then).
+  std::vector<std::pair<std::size_t, std::string>> missing;
+  for (;;) {
+    walk.archive_name = next;
+    ++cursor.volume;
+    while ((cursor.archive_file = open_for_reading(walk.archive_name)) == nullptr) {
+      if (!walk.tolerant) {
+        ask_for_volume(walk, walk.archive_name);
+      } else if (!walk.events->volume_needed(walk.archive_name)) {
+        break;
+      }
+    }
+    if (cursor.archive_file != nullptr) break;
+    // Tolerant, and nobody can bring it: the chain goes on with the next
+    // volume that is there, and whatever was in this one is lost.
+    missing.emplace_back(cursor.volume, walk.archive_name);
+    walk.data_cut = walk.data_cut || continuing;
+    next = next_volume_name(next);
+    if (next.empty() || missing.size() >= MISSING_VOLUMES_LOOKED_PAST) {
+      walk.damaged = true;
+      walk.events->damage_found(
+          {DamageReport::Kind::missing_volume, missing.front().first, missing.front().second, 0, 0});
+      walk.ended = true;
+      return false;
+    }
+  }
+  for (const auto& [volume, name] : missing) {
+    walk.damaged = true;
+    walk.events->damage_found({DamageReport::Kind::missing_volume, volume, name, 0, 0});
+  }
 
   walk.events->volume_opened(walk.archive_name);
-  require_main_header(cursor, walk.main_header, walk.events);
+  open_volume(walk);
 
   FileHeader& file = walk.file;
-  read_file_header(cursor, file, FILE_HEADER_TYPE, walk.events);
-  if (continuing) walk.events->file_continues(file);
+  if (next_header(walk) == 0) {
+    // A volume with no file in it: nothing goes on here.
+    walk.data_cut = walk.data_cut || continuing;
+    cursor.continues_next = false;
+    cursor.packed_left = 0;
+    cursor.packed_file = cursor.archive_file;
+    return true;
+  }
+  if (continuing && !walk.data_cut) walk.events->file_continues(file);
 
   cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
   position_at(cursor.archive_file, cursor.next_header_pos - file.packed_size);
   cursor.packed_left = file.packed_size;
   cursor.packed_file = cursor.archive_file;
+  return true;
 }
 
 int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
@@ -87,6 +244,9 @@ int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
   int total = 0;
   unsigned wanted = count;
   while (wanted > 0) {
+    // A piece of the file was lost with a missing volume: its data ends
+    // where it was whole.
+    if (walk.data_cut || walk.ended) return total;
     const unsigned piece = cursor.packed_left < static_cast<int64_t>(wanted)
                                ? static_cast<unsigned>(cursor.packed_left)
                                : wanted;
@@ -94,7 +254,10 @@ int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
     if (got < 0) return -1;
     // A volume that ends early: the bytes of this short read are not
     // counted, so the caller sees the data end where the last whole read did.
-    if (got < static_cast<long>(piece)) return total;
+    if (got < static_cast<long>(piece)) {
+      walk.data_cut = true;
+      return total;
+    }
     total += static_cast<int>(piece);
     wanted -= piece;
     cursor.packed_left -= piece;
@@ -102,7 +265,7 @@ int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
     // The piece is used up and the file goes on: move to the next volume
     // now, even when the request is already satisfied, so that the cursor
     // always stands where the following read must begin.
-    open_next_volume(walk, true);
+    if (!open_next_volume(walk, true)) return total;
   }
   return total;
 }

@@ -38,6 +38,22 @@ struct ArchiveWalk {
   FileHeader file;  // the header read last
   ArchiveEvents* events = &no_archive_events();
 
+  // Tolerating damage (set before open_archive): the walk trusts a block
+  // only as far as it proves itself and goes on past what does not, telling
+  // damage_found; see next_header.  Otherwise it reads as the format says
+  // and stops where the format cannot go on.
+  bool tolerant = false;
+  // The current file's data was cut short: its volume ended early, or a
+  // piece of it was in a volume that is missing.
+  bool data_cut = false;
+  // Damage was met somewhere before (a solid stream cannot be trusted past it).
+  bool damaged = false;
+  // No further volume exists: the walk is over.
+  bool ended = false;
+  // A header that failed its check led past the end of its file; the walk
+  // ends there as a broken archive once that file is done.
+  bool broken_past_end = false;
+
   ArchiveWalk() = default;
   ArchiveWalk(const ArchiveWalk&) = delete;
   ArchiveWalk& operator=(const ArchiveWalk&) = delete;
@@ -49,6 +65,19 @@ struct ArchiveWalk {
 // Opens the archive `name` and reads its main header: open_error when it
 // cannot be opened, bad_archive when it is not an archive.
 void open_archive(ArchiveWalk& walk, const std::string& name, ArchiveEvents& events);
+
+// Reads the next file header of the current volume (0 at its end), as
+// read_file_header does.  A tolerant walk checks each one first: a header
+// whose check matches and whose block ends inside the file is taken; one
+// whose block runs past the end is taken and reported as the volume ending
+// early (its data is cut short); one whose check fails is taken as read
+// only when a sound header, or exactly the end of the file, follows it.
+// Otherwise the file is searched from the end of the last block trusted for
+// the next sound file header, and what lies between is reported
+// unreadable.  A walk that does not tolerate damage fails as a broken
+// archive at the header after one that failed its check and led past the
+// end of the file.
+long next_header(ArchiveWalk& walk);
 
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume
@@ -67,8 +96,11 @@ void begin_data(ArchiveWalk& walk);
 // Closes the current volume and opens the next one, asking for it as long
 // as it cannot be opened; then reads its main header and first file header
 // and points the cursor at that header's packed data.  With `continuing`
-// the file being read goes on there, and the events are told.
-void open_next_volume(ArchiveWalk& walk, bool continuing);
+// the file being read goes on there, and the events are told.  A tolerant
+// walk whose question is answered "no" reports the volume missing and goes
+// on with the next one that exists (the file being read is then cut
+// short); false, and the walk ended, when none does.
+bool open_next_volume(ArchiveWalk& walk, bool continuing);
 
 // Places up to `count` bytes of the current file's packed data in `buffer`.
 // Returns the number placed (fewer than `count` only when the data has

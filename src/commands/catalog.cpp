@@ -24,6 +24,7 @@ class Watcher final : public ArchiveEvents {
     events_.file_header_broken(stored_name);
   }
   bool volume_needed(const std::string& name) override { return events_.volume_needed(name); }
+  void damage_found(const DamageReport& damage) override { events_.damage_found(damage); }
   void volume_opened(const std::string& name) override {
     catalog_.volumes.push_back({name, file_size(walk_.cursor.archive_file)});
     events_.volume_opened(name);
@@ -56,9 +57,10 @@ void add_piece(CatalogEntry& entry, const FileHeader& piece) {
 
 }  // namespace
 
-Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events) {
+Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant) {
   Catalog catalog;
   ArchiveWalk walk;
+  walk.tolerant = tolerant;
   Watcher watcher(events, catalog, walk);
   // An entry is told once the header after it shows it has no more pieces.
   std::optional<CatalogEntry> pending;
@@ -75,10 +77,9 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events) 
     catalog.solid = walk.cursor.solid;
     ArchiveCursor& cursor = walk.cursor;
     for (;;) {
-      if (read_file_header(cursor, walk.file, FILE_HEADER_TYPE, &watcher) == 0) {
+      if (next_header(walk) == 0) {
         // The walk goes on into the next volume only for a file that does.
-        if (!cursor.continues_next) break;
-        open_next_volume(walk, false);
+        if (!cursor.continues_next || !open_next_volume(walk, false)) break;
       }
       const FileHeader& header = walk.file;
       cursor.continues_next = (header.flags & FILE_FLAG_TO_NEXT) != 0;

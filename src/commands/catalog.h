@@ -19,8 +19,8 @@ namespace dezek {
 struct CatalogEntry {
   // The header of the entry's first piece, with its volume and offset.
   FileHeader header;
-  uint64_t packed_size = 0;    // over all its pieces
-  uint32_t file_crc = 0;       // from its last piece, whose check covers the whole file
+  uint64_t packed_size = 0;  // over all its pieces
+  uint32_t file_crc = 0;     // from its last piece, whose check covers the whole file
   // The first piece's flags: it continues a file from a volume before (the
   // walk began past its start); it goes on in the next volume.
   bool split_before = false;
@@ -48,7 +48,8 @@ struct Catalog {
 };
 
 // Walks the archive `archive_name` and the volumes its split files go on
-// in, telling each entry to the events.
-Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events);
+// in, telling each entry to the events; `tolerant` walks past damage (see
+// ArchiveWalk::tolerant), telling damage_found.
+Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant = false);
 
 }  // namespace dezek

@@ -18,9 +18,16 @@ struct ExtractRun {
   ArchiveWalk walk;
   Unpacker unpacker;
   Disk disk;
-  int output_fd = -1;  // the file being written; closed unchecked when a failure cuts the run short
+  int output_fd = -1;      // the file being written; closed unchecked when a failure cuts the run short
+  DiskEntry output_entry;  // what output_fd was made for
 
-  ~ExtractRun() { abandon_file(output_fd); }
+  // A failure that cuts the run short leaves the file being written as far
+  // as it got, unless damaged files are not to be kept: it is not whole.
+  ~ExtractRun() {
+    const bool open = output_fd >= 0;
+    abandon_file(output_fd);
+    if (open && !request.keep_damaged) remove_file(disk, output_entry);
+  }
 };
 
 // The archive and every existing volume that the naming rule leads to from
@@ -95,7 +102,10 @@ void extract_files(ExtractRun& run) {
     }
     if (file.flags & FILE_FLAG_ENCRYPTED) {
       events.encrypted(file);
-      if (solid) fail(Failure::encrypted_in_solid);
+      // Nothing compressed after it in the stream can be unpacked; read
+      // tolerantly, the stored files after it still can.
+      if (solid && !request.tolerant) fail(Failure::encrypted_in_solid);
+      if (solid) walk.damaged = true;
       record_problem(run, Problem::skipped_file);
       wanted = false;
     }
@@ -113,7 +123,8 @@ void extract_files(ExtractRun& run) {
     if (!request.test_only && wanted) {
       if (!out.refused) {
         reading_archive(run.disk, walk.cursor.archive_file);
-        run.output_fd = create_file(run.disk, disk_entry(file, out), request.replace_existing, &existed);
+        run.output_entry = disk_entry(file, out);
+        run.output_fd = create_file(run.disk, run.output_entry, request.replace_existing, &existed);
       }
       if (run.output_fd < 0 && existed) {
         events.exists(file, out.path);
@@ -148,15 +159,23 @@ void extract_files(ExtractRun& run) {
         return write_file(run.output_fd, data, length);
       };
     }
+    // In a solid stream, damage anywhere before a compressed file leaves
+    // its decoder without the history it needs.
+    const bool stream_broken = solid && walk.damaged && file.method != METHOD_STORED;
     const bool ok = unpack_file(walk, run.unpacker, output);
-    events.file_checked(file, ok);
+    if (!ok && request.tolerant && (walk.data_cut || stream_broken)) {
+      events.file_lost(file);
+    } else {
+      events.file_checked(file, ok);
+    }
     if (!ok) record_problem(run, Problem::crc_failed);
+    if (!ok && solid && file.method != METHOD_STORED) walk.damaged = true;
     // The next header follows this file's data.  A sound file has been read
     // to its end anyway; a damaged one may have been left part way.
     pass_data(walk);
 
     if (!discard && !finish_file(run.disk, run.output_fd, disk_entry(file, out))) fail(Failure::close_error);
-    if (!discard && !ok && !request.keep_damaged) remove_file(run.disk, disk_entry(file, out));
+    if (!discard && !ok && !request.keep_damaged) remove_file(run.disk, run.output_entry);
   }
 
   finish_disk(run.disk);
@@ -167,7 +186,8 @@ void extract_files(ExtractRun& run) {
 
 ExtractOutcome extract_archive(const ExtractRequest& request, ExtractEvents& events) {
   ExtractOutcome outcome;
-  ExtractRun run{request, events, outcome, {}, {}, {}};
+  ExtractRun run{request, events, outcome, {}, {}, {}, -1, {}};
+  run.walk.tolerant = request.tolerant;
   try {
     extract_files(run);
   } catch (const EngineError& error) {

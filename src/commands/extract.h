@@ -29,6 +29,8 @@ struct ExtractRequest {
   // A file whose data came out damaged stays under its name; otherwise it
   // is removed once unpacked.
   bool keep_damaged = true;
+  // Walk past damage instead of stopping at it (see ArchiveWalk::tolerant).
+  bool tolerant = false;
 };
 
 // What happens to a file that is unpacked.
@@ -66,6 +68,10 @@ class ExtractEvents : public ArchiveEvents {
     (void)action;
     (void)path;
   }
+  // Read tolerantly, the file's data could not all be had: its volume ended
+  // early, a piece was in a missing volume, or the solid stream it
+  // continues was broken before it.  Told instead of file_checked.
+  virtual void file_lost(const FileHeader& file) { (void)file; }
   // The file's data came out whole and matched its CRC-32, or not.
   virtual void file_checked(const FileHeader& file, bool ok) {
     (void)file;

@@ -43,6 +43,9 @@ struct Archive::State final : ArchiveEvents {
   }
   // The entry's data runs on into the volume just opened: its totals
   // take in the piece there.
+  void damage_found(const DamageReport& damage) override {
+    if (options.on_damage) options.on_damage(damage_of(damage));
+  }
   void file_continues(const FileHeader& piece) override {
     if (data != Data::none) add_piece(entry, piece);
   }
@@ -183,6 +186,7 @@ Archive::Archive(const std::string& path, OpenOptions options) : state_(std::mak
   state_->options = std::move(options);
   guarded(state_, [&] {
     state_->page = code_page_or_throw(state_->options.code_page);
+    state_->walk.tolerant = state_->options.tolerate_damage;
     start_unpacker(state_->unpacker);
     open_archive(state_->walk, path, *state_);
   });

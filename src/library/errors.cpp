@@ -93,6 +93,23 @@ void add_piece(Entry& entry, const FileHeader& piece) {
   entry.header_intact = entry.header_intact && !piece.broken;
 }
 
+Damage damage_of(const DamageReport& report) {
+  Damage damage;
+  switch (report.kind) {
+    case DamageReport::Kind::data_before_archive: damage.kind = DamageKind::data_before_archive; break;
+    case DamageReport::Kind::unreadable: damage.kind = DamageKind::unreadable; break;
+    case DamageReport::Kind::ends_early: damage.kind = DamageKind::ends_early; break;
+    case DamageReport::Kind::missing_volume: damage.kind = DamageKind::missing_volume; break;
+  }
+  damage.volume = report.volume;
+  damage.volume_name = report.volume_name;
+  damage.offset = report.offset;
+  damage.length = report.length;
+  return damage;
+}
+
+bool code_page_usable(const std::string& number) { return load_code_page(number).has_value(); }
+
 CodePage code_page_or_throw(const std::string& number) {
   std::optional<CodePage> page = load_code_page(number);
   if (!page) throw_error(ErrorCode::unusable_code_page);

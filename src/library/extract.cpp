@@ -18,7 +18,20 @@ class LibraryExtractEvents final : public ExtractEvents {
   bool volume_needed(const std::string& name) override {
     return options_.on_volume_needed && options_.on_volume_needed(name);
   }
-  void main_header_broken() override { ++broken_headers_; }
+  void main_header_broken() override {
+    ++broken_headers_;
+    if (!volume_opened_) main_header_intact_ = false;
+  }
+  void volume_opened(const std::string&) override { volume_opened_ = true; }
+  void damage_found(const DamageReport& report) override {
+    if (report.kind != DamageReport::Kind::data_before_archive) ++damage_;
+    if (options_.on_damage) options_.on_damage(damage_of(report));
+  }
+  void file_lost(const FileHeader&) override {
+    if (skipping_) return;
+    ++lost_;
+    tell(current_, path_, FileOutcome::lost);
+  }
   void file_header_broken(const std::string&) override { ++broken_headers_; }
   void unknown_method(const FileHeader& file) override { tell(file, {}, FileOutcome::unknown_method); }
   void encrypted(const FileHeader& file) override { tell(file, {}, FileOutcome::encrypted); }
@@ -45,6 +58,9 @@ class LibraryExtractEvents final : public ExtractEvents {
   // the outcomes told instead, so that it agrees with on_file.
   long errors() const { return errors_; }
   long broken_headers() const { return broken_headers_; }
+  long lost() const { return lost_; }
+  bool main_header_intact() const { return main_header_intact_; }
+  long damage() const { return damage_; }
 
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
@@ -63,6 +79,10 @@ class LibraryExtractEvents final : public ExtractEvents {
   std::string path_;
   long errors_ = 0;
   long broken_headers_ = 0;
+  long lost_ = 0;
+  long damage_ = 0;
+  bool volume_opened_ = false;  // a later volume than the first
+  bool main_header_intact_ = true;
 };
 
 }  // namespace
@@ -81,13 +101,15 @@ ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
   request.code_page = options.code_page;
   request.replace_existing = options.overwrite;
   request.keep_damaged = options.keep_damaged;
+  request.tolerant = options.tolerate_damage;
 
   const CodePage page = code_page_or_throw(options.code_page);
   LibraryExtractEvents events(options, page);
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
-  return {outcome.files, events.errors(), events.broken_headers()};
+  return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
+          events.lost(), events.damage()};
 }
 
 }  // namespace dezek

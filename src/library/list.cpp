@@ -14,6 +14,11 @@ class ListingEvents final : public CatalogEvents {
   bool volume_needed(const std::string& name) override {
     return options_.on_volume_needed && options_.on_volume_needed(name);
   }
+  void damage_found(const DamageReport& report) override {
+    Damage damage = damage_of(report);
+    if (options_.on_damage) options_.on_damage(damage);
+    listing_.damage.push_back(std::move(damage));
+  }
   void entry_found(const CatalogEntry& found) override {
     Entry entry = entry_of(found.header, &page_);
     entry.packed_size = found.packed_size;
@@ -36,7 +41,7 @@ Listing list(const std::string& path, const ListOptions& options) {
   const CodePage page = code_page_or_throw(options.code_page);
   Listing listing;
   ListingEvents events(options, page, listing);
-  const Catalog catalog = catalog_archive(path, events);
+  const Catalog catalog = catalog_archive(path, events, options.tolerate_damage);
   // Nothing read at all: there is no listing to give.
   if (catalog.failure != Failure::none && listing.entries.empty() && catalog.volumes.size() <= 1)
     throw_error(error_code_of(catalog.failure));

@@ -38,6 +38,8 @@ int cat_files(const Settings& settings) {
     OpenOptions options;
     options.code_page = settings.code_page;
     options.on_volume_needed = missing.callback();
+    options.tolerate_damage = !settings.strict;
+    options.on_damage = [&](const Damage& damage) { report.damage(archive_name, damage, false); };
     Archive archive(archive_name, options);
     std::vector<char> buffer(std::size_t{1} << 18);
     // Once every path asked for has come out, the rest of the archive is

@@ -97,6 +97,32 @@ std::string hex_text(const std::string& bytes) {
 
 std::string shown_path(const Entry& entry) { return terminal_safe(entry.path); }
 
+std::string damage_words(const Damage& damage, const std::string& archive) {
+  const std::string volume = terminal_safe(damage.volume_name);
+  const std::string where = damage.volume_name == archive ? std::string() : volume + ": ";
+  const std::string at = std::to_string(damage.offset);
+  const std::string length = std::to_string(damage.length);
+  switch (damage.kind) {
+    case DamageKind::data_before_archive:
+      return where + "the archive starts at offset " + length + "; what comes before it was passed over";
+    case DamageKind::unreadable:
+      return where + length + " bytes unreadable at offset " + at + ", passed over";
+    case DamageKind::ends_early: return where + "ends early, " + length + " bytes missing";
+    case DamageKind::missing_volume: return "volume " + volume + " is missing";
+  }
+  return where + "damaged";
+}
+
+const char* damage_key(DamageKind kind) {
+  switch (kind) {
+    case DamageKind::data_before_archive: return "data_before_archive";
+    case DamageKind::unreadable: return "unreadable";
+    case DamageKind::ends_early: return "ends_early";
+    case DamageKind::missing_volume: return "missing_volume";
+  }
+  return "damage";
+}
+
 std::string error_words(ErrorCode code) {
   switch (code) {
     case ErrorCode::open_failed: return "cannot be opened";

@@ -40,6 +40,12 @@ std::string hex_text(const std::string& bytes);
 // Entry::path made safe for a terminal: control bytes in caret notation.
 std::string shown_path(const Entry& entry);
 
+// A damage gone past, in words ("arc.z01: 512 bytes unreadable at offset
+// 4096, passed over"), and its JSON name ("unreadable").
+// The volume is named only when it is not `archive`, the one named.
+std::string damage_words(const Damage& damage, const std::string& archive);
+const char* damage_key(DamageKind kind);
+
 // What zek calls the library's errors.
 std::string error_words(ErrorCode code);
 

@@ -55,6 +55,7 @@ Report info_archive(const Job& job) {
   ListOptions options;
   options.code_page = settings.code_page;
   options.on_volume_needed = missing.callback();
+  options.tolerate_damage = !settings.strict;
   Listing listing;
   try {
     listing = list(job.archive, options);
@@ -69,6 +70,11 @@ Report info_archive(const Job& job) {
     return report;
   }
   const Totals t = totals_of(listing);
+  long damage = 0;
+  for (const Damage& d : listing.damage) {
+    if (d.kind != DamageKind::data_before_archive) ++damage;
+    report.worse(d.kind == DamageKind::data_before_archive ? STATUS_OK : STATUS_PROBLEM);
+  }
   if (t.broken_headers > 0 || !listing.main_header_intact) report.worse(STATUS_PROBLEM);
   if (listing.stopped)
     report.error(job.archive, "stopped: " + missing.words(*listing.stopped),
@@ -94,6 +100,7 @@ Report info_archive(const Job& job) {
     j["hosts"] = counts_json(t.hosts);
     j["versions"] = counts_json(t.versions);
     j["methods"] = counts_json(t.methods);
+    j["damage"] = damage_json(listing.damage);
     j["error"] = listing.stopped ? Json(missing.words(*listing.stopped)) : Json(nullptr);
     report.out += json_line(j);
     return report;
@@ -116,10 +123,14 @@ Report info_archive(const Job& job) {
   if (t.broken_headers == 0 && listing.main_header_intact) {
     out += "all passed\n";
   } else {
-    out += std::to_string(t.broken_headers) + " file header" + (t.broken_headers == 1 ? "" : "s") + " failed";
-    if (!listing.main_header_intact) out += ", main header failed";
+    if (t.broken_headers > 0)
+      out +=
+          std::to_string(t.broken_headers) + " file header" + (t.broken_headers == 1 ? "" : "s") + " failed";
+    if (!listing.main_header_intact)
+      out += std::string(t.broken_headers > 0 ? ", " : "") + "main header failed";
     out += "\n";
   }
+  for (const Damage& d : listing.damage) out += "Damage:         " + damage_words(d, job.archive) + "\n";
   if (t.encrypted > 0) out += "Encrypted:      " + std::to_string(t.encrypted) + "\n";
   if (t.split > 0) out += "Split files:    " + std::to_string(t.split) + "\n";
   out += "Hosts:          " + counted(t.hosts) + "\n";

@@ -46,6 +46,20 @@ Json archive_json(const std::string& archive, const Listing* listing) {
   return j;
 }
 
+Json damage_json(const std::vector<Damage>& damage) {
+  Json list = Json::array();
+  for (const Damage& d : damage) {
+    Json j;
+    j["volume"] = d.volume;
+    j["volume_name"] = d.volume_name;
+    j["offset"] = d.offset;
+    j["length"] = d.length;
+    j["what"] = damage_key(d.kind);
+    list.push_back(std::move(j));
+  }
+  return list;
+}
+
 std::string json_line(const Json& object) {
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

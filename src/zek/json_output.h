@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "dezek/dezek.hpp"
 
@@ -18,6 +19,9 @@ Json entry_json(const Entry& entry);
 // The keys every archive object starts with; `listing` may be missing when
 // the archive could not be read at all.
 Json archive_json(const std::string& archive, const Listing* listing);
+
+// The damage a tolerant read went past, as a list of objects.
+Json damage_json(const std::vector<Damage>& damage);
 
 // One line of JSON Lines.  Bytes that are not UTF-8 (names from systems
 // that stored another encoding) become U+FFFD; path_raw keeps them exactly.

@@ -70,6 +70,7 @@ Report list_archive(const Job& job) {
   ListOptions options;
   options.code_page = settings.code_page;
   options.on_volume_needed = missing.callback();
+  options.tolerate_damage = !settings.strict;
   Listing listing;
   try {
     listing = list(job.archive, options);
@@ -94,6 +95,7 @@ Report list_archive(const Job& job) {
   if (!listing.main_header_intact) {
     report.error(job.archive, "main header check failed", STATUS_PROBLEM);
   }
+  for (const Damage& damage : listing.damage) report.damage(job.archive, damage, false);
   if (listing.stopped) {
     report.error(job.archive, "listing stopped: " + missing.words(*listing.stopped), STATUS_PROBLEM);
   }
@@ -104,6 +106,7 @@ Report list_archive(const Job& job) {
       if (selected(settings, entry)) j["entries"].push_back(entry_json(entry));
     }
     if (listing.stopped) j["error"] = missing.words(*listing.stopped);
+    j["damage"] = damage_json(listing.damage);
     report.out += json_line(j);
   } else {
     table(report, settings, job.archive, listing);

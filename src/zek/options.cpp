@@ -83,6 +83,8 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
     s.overwrite = true;
   else if (option == "--keep-damaged")
     s.keep_damaged = true;
+  else if (option == "--strict")
+    s.strict = true;
   else if (option == "--include")
     s.includes.push_back(value);
   else if (option == "--exclude")
@@ -100,7 +102,7 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
 bool known_long(const std::string& option) {
   for (const char* known :
        {"--help", "--quiet", "--json", "--long", "--verbose", "--flat", "--overwrite", "--keep-damaged",
-        "--include", "--exclude", "--directory", "--jobs", "--codepage"}) {
+        "--include", "--exclude", "--directory", "--jobs", "--codepage", "--strict"}) {
     if (option == known) return true;
   }
   return false;
@@ -199,6 +201,7 @@ std::string help_text(Command command) {
              "  -i, --include=PATTERN  only entries whose path matches (shell wildcards; '*' crosses '/')\n"
              "  -x, --exclude=PATTERN  leave out entries whose path matches\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437, or DEZEK_CODEPAGE)\n"
+             "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n"
              "  -q, --quiet            no headings or totals\n";
     case Command::test:
@@ -209,6 +212,7 @@ std::string help_text(Command command) {
              "  -i, --include=PATTERN  only entries whose path matches\n"
              "  -x, --exclude=PATTERN  leave out entries whose path matches\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
+             "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n"
              "  -q, --quiet            problems only, no summary\n";
     case Command::extract:
@@ -226,19 +230,22 @@ std::string help_text(Command command) {
              "  -i, --include=PATTERN  only entries whose path matches\n"
              "  -x, --exclude=PATTERN  leave out entries whose path matches\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
+             "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n"
              "  -q, --quiet            no progress line\n";
     case Command::cat:
       return "Usage: zek cat ARCHIVE PATH...\n"
              "Write the named files' bytes to standard output, in archive order.\n"
              "PATH may use '/' or '\\' between folders.\n\n"
-             "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n";
+             "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
+             "      --strict           stop at the first damage instead of reading past it\n";
     case Command::info:
       return "Usage: zek info [--json] ARCHIVE...\n"
              "Describe each archive as a whole: volumes and sizes, solid or not, entries, total sizes\n"
              "and ratio, header checks that failed, hosts and versions.\n\n"
              "      --json             one JSON object per archive, one per line\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
+             "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n";
     case Command::none: break;
   }
@@ -252,6 +259,8 @@ std::string help_text(Command command) {
          "  info     the archive as a whole\n\n"
          "  -h, --help     this text; 'zek COMMAND --help' for a command's options\n"
          "  -V, --version  the version\n\n"
+         "Damaged archives are read past their damage, and every file that survived is given back\n"
+         "(--strict stops at the first damage instead).\n\n"
          "Exit status: 0 all selected files sound and done; 1 a file failed, was skipped or refused,\n"
          "or damage was found; 2 an archive could not be read, or a usage error.\n";
 }

@@ -20,6 +20,7 @@ struct Settings {
   bool flat = false;          // extract --flat: no stored folders
   bool overwrite = false;     // extract --overwrite
   bool keep_damaged = false;  // extract --keep-damaged
+  bool strict = false;        // --strict: stop at the first damage instead of going past it
   std::string directory;      // extract -C
   std::string code_page = "437";
   unsigned jobs = 0;  // 0: one per core

@@ -10,6 +10,16 @@ void Report::error(const std::string& archive, const std::string& what, int stat
   worse(status_now);
 }
 
+void Report::damage(const std::string& archive, const Damage& found, bool to_out) {
+  const std::string line = terminal_safe(archive) + ": " + damage_words(found, archive) + "\n";
+  if (to_out) {
+    out += line;
+  } else {
+    err += "zek: " + line;
+  }
+  if (found.kind != DamageKind::data_before_archive) worse(STATUS_PROBLEM);
+}
+
 bool selected(const Settings& settings, const Entry& entry) {
   if (!settings.includes.empty()) {
     bool any = false;

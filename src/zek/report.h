@@ -28,6 +28,10 @@ struct Report {
   }
   // "zek: ARCHIVE: what" on standard error.
   void error(const std::string& archive, const std::string& what, int status_now);
+  // A damage gone past: a line, and status 1 (data before the archive, a
+  // self-extractor's program, is only told).  `to_out` puts the line on
+  // standard output, as a test's findings are.
+  void damage(const std::string& archive, const Damage& damage, bool to_out);
 };
 
 // One archive's job, as each command does it.

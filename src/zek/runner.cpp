@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <iostream>
@@ -13,6 +14,7 @@
 #include <vector>
 
 #include "terminal/progress.h"
+#include "terminal/terminal_text.h"
 #include "zek/report.h"
 
 namespace dezek::zek {
@@ -92,14 +94,29 @@ Report run_one(const Job& job) {
 }  // namespace
 
 int run_archives(const Settings& settings) {
+  // What would fail every archive the same way is said once.
+  if (!code_page_usable(settings.code_page)) {
+    std::cerr << "zek: code page " << terminal_safe(settings.code_page)
+              << " cannot be used for MS-DOS names (try 437, 850 or 866)\n";
+    return STATUS_FAILED;
+  }
+  struct stat target {};
+  if (settings.command == Command::extract && !settings.directory.empty() &&
+      ::stat(settings.directory.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
+    std::cerr << "zek: " << terminal_safe(settings.directory) << ": not a folder\n";
+    return STATUS_FAILED;
+  }
   std::vector<std::vector<std::string>> chains;
   for (const std::string& archive : settings.archives) chains.push_back(chain_of(archive));
   const std::vector<std::string> archives = first_volumes(settings.archives, chains);
 
+  // The total counts each volume once: those of the archives read, not
+  // again for a later volume that was named too.
   std::atomic<uint64_t> done{0};
   uint64_t total = 0;
-  for (const auto& chain : chains) {
-    for (const std::string& volume : chain) total += static_cast<uint64_t>(size_of(volume));
+  for (std::size_t i = 0; i < settings.archives.size(); ++i) {
+    if (std::find(archives.begin(), archives.end(), settings.archives[i]) == archives.end()) continue;
+    for (const std::string& volume : chains[i]) total += static_cast<uint64_t>(size_of(volume));
   }
 
   std::vector<Job> jobs;
@@ -141,12 +158,19 @@ int run_archives(const Settings& settings) {
   // it is done; otherwise this thread prints them in order as they come.
   int status = STATUS_OK;
   std::size_t printed = 0;
+  bool any_printed = false;
   const auto print_ready = [&](std::unique_lock<std::mutex>& held) {
     while (printed < reports.size() && reports[printed]) {
       Report report = std::move(*reports[printed]);
       reports[printed].reset();
       ++printed;
       held.unlock();
+      // Human tables and descriptions of several archives are set apart
+      // by an empty line.
+      const bool apart = !settings.json && !report.out.empty() &&
+                         (settings.command == Command::list || settings.command == Command::info);
+      if (apart && any_printed) report.out.insert(0, "\n");
+      if (apart) any_printed = true;
       progress.around([&] {
         std::cout << report.out << std::flush;
         std::cerr << report.err << std::flush;

@@ -26,6 +26,9 @@ std::string problem_words(FileOutcome outcome, const Entry& entry, const Setting
       return "needs unpack version " + version_text(entry.version) + "; skipped";
     case FileOutcome::encrypted: return "encrypted; skipped";
     case FileOutcome::exists: return "exists already; not replaced (--overwrite replaces it)";
+    case FileOutcome::lost:
+      if (testing || settings.keep_damaged) return "lost to damage: its data could not all be read";
+      return "lost to damage: its data could not all be read; removed (--keep-damaged keeps what came out)";
   }
   return "failed";
 }
@@ -38,6 +41,7 @@ const char* problem_key(FileOutcome outcome) {
     case FileOutcome::unknown_method: return "unknown_method";
     case FileOutcome::encrypted: return "encrypted";
     case FileOutcome::exists: return "exists";
+    case FileOutcome::lost: return "lost";
   }
   return "failed";
 }
@@ -60,6 +64,7 @@ Report unpack_archive(const Job& job) {
       ListOptions list_options;
       list_options.code_page = settings.code_page;
       list_options.on_volume_needed = missing.callback();
+      list_options.tolerate_damage = !settings.strict;
       listing = list(job.archive, list_options);
     } catch (const Error& error) {
       report.error(job.archive, missing.words(error.code()), STATUS_FAILED);
@@ -80,6 +85,13 @@ Report unpack_archive(const Job& job) {
   options.overwrite = settings.overwrite;
   options.keep_damaged = testing || settings.keep_damaged;
   options.on_volume_needed = missing.callback();
+  options.tolerate_damage = !settings.strict;
+  std::vector<Damage> damage;
+  options.on_damage = [&](const Damage& found) {
+    damage.push_back(found);
+    if (!settings.json) report.damage(job.archive, found, testing);
+    if (found.kind != DamageKind::data_before_archive) report.worse(STATUS_PROBLEM);
+  };
   const bool patterns = !settings.includes.empty() || !settings.excludes.empty();
   long matched = 0;
   if (patterns) {
@@ -101,6 +113,7 @@ Report unpack_archive(const Job& job) {
   };
 
   std::map<Position, FileOutcome> outcomes;
+  std::vector<std::string> lost;
   long told = 0, problems = 0;
   options.on_file = [&](const Entry& entry, const std::string&, FileOutcome outcome) {
     ++told;
@@ -122,6 +135,7 @@ Report unpack_archive(const Job& job) {
     }
     ++problems;
     report.worse(STATUS_PROBLEM);
+    if (outcome == FileOutcome::lost) lost.push_back(entry.path);
     if (settings.json) return;
     const std::string line = terminal_safe(job.archive) + ": " + shown_path(entry) + ": " +
                              problem_words(outcome, entry, settings) + "\n";
@@ -140,12 +154,12 @@ Report unpack_archive(const Job& job) {
 
   if (!failure && summary.broken_headers > 0) {
     report.worse(STATUS_PROBLEM);
-    if (!settings.json) {
-      const std::string line = terminal_safe(job.archive) + ": " + std::to_string(summary.broken_headers) +
-                               (summary.broken_headers == 1 ? " header check" : " header checks") +
-                               " failed; used as read\n";
-      say(line);
-    }
+    if (!settings.json && !summary.main_header_intact)
+      say(terminal_safe(job.archive) + ": main header check failed; used as read\n");
+    const long others = summary.broken_headers - (summary.main_header_intact ? 0 : 1);
+    if (!settings.json && others > 0)
+      say(terminal_safe(job.archive) + ": " + std::to_string(others) +
+          (others == 1 ? " file header check" : " file header checks") + " failed; used as read\n");
   }
   if (!failure && patterns && matched == 0)
     report.error(job.archive, "no entry matches the patterns", STATUS_PROBLEM);
@@ -171,8 +185,25 @@ Report unpack_archive(const Job& job) {
     j["ok"] = report.status == STATUS_OK && !failure;
     j["errors"] = problems;
     j["header_errors"] = summary.broken_headers;
+    j["damage"] = damage_json(damage);
+    j["lost"] = lost;
     if (failure) j["error"] = missing.words(*failure);
     report.out += json_line(j);
+  } else if (!failure && summary.damage + summary.lost > 0) {
+    // After damage, the count of what came back is the news.
+    const long good = summary.files - problems;
+    std::string line = terminal_safe(job.archive) + ": " + std::to_string(good) +
+                       (good == 1 ? " file" : " files") + (testing ? " sound" : " given back");
+    if (summary.lost > 0) line += ", " + std::to_string(summary.lost) + " lost";
+    if (problems - summary.lost > 0)
+      line += ", " + std::to_string(problems - summary.lost) + " with other problems";
+    line += ", " + std::to_string(summary.damage) +
+            (summary.damage == 1 ? " damaged stretch" : " damaged stretches");
+    if (testing) {
+      if (!settings.quiet) report.out += line + "\n";
+    } else {
+      report.err += "zek: " + line + "\n";
+    }
   } else if (testing && !settings.quiet && !failure) {
     report.out += terminal_safe(job.archive) + ": " + std::to_string(summary.files) +
                   (summary.files == 1 ? " file" : " files") + " tested, " +

@@ -34,14 +34,19 @@ TEST(MatchPattern, ShellWildcardsOverTheWholePath) {
       {"[a-c].c", "d.c", false},
       {"[!a-c].c", "d.c", true},
       {"[^a-c].c", "a.c", false},
-      {"[]].c", "].c", true},  // ']' first in a set is one of its members
-      {"[a.c", "[a.c", true},  // an unclosed '[' is itself
+      {"[]].c", "].c", true},       // ']' first in a set is one of its members
+      {"[a.c", "[a.c", true},       // an unclosed '[' is itself
       {"README", "readme", false},  // case counts
       {"", "", true},
       {"", "a", false},
       {"a*b*c*d", "a-b-c-d", true},
       {"a*b*c*d", "abcabcabc", false},
-      {"*caf\xc3\xa9*", "x/caf\xc3\xa9.txt", true},  // UTF-8 passes as bytes
+      {"*caf\xc3\xa9*", "x/caf\xc3\xa9.txt", true},  // UTF-8 passes as it is
+      {"caf?.txt", "caf\xc3\xa9.txt", true},         // '?' is one character, not one byte
+      {"caf??.txt", "caf\xc3\xa9.txt", false},
+      {"[\xc3\xa0-\xc3\xbf]", "\xc3\xa9", true},  // a range of characters
+      {"[!\xc3\xa9]x", "\xc3\xa9x", false},
+      {"?", "\xff", true},  // a byte that begins no character is one
   };
   for (const auto& c : cases) {
     EXPECT_EQ(match_pattern(c.pattern, c.path), c.match) << c.pattern << " against " << c.path;
@@ -53,7 +58,8 @@ TEST(MatchPattern, ShellWildcardsOverTheWholePath) {
 
 TEST(Version, OneNumberEverywhere) {
   EXPECT_STREQ(version(), DEZEK_VERSION_STRING);
-  EXPECT_EQ(DEZEK_VERSION_NUMBER, DEZEK_VERSION_MAJOR * 10000 + DEZEK_VERSION_MINOR * 100 + DEZEK_VERSION_PATCH);
+  EXPECT_EQ(DEZEK_VERSION_NUMBER,
+            DEZEK_VERSION_MAJOR * 10000 + DEZEK_VERSION_MINOR * 100 + DEZEK_VERSION_PATCH);
   EXPECT_EQ(next_volume_name("dir/arc.zek"), "dir/arc.z00");
   EXPECT_EQ(next_volume_name("arc"), "");
 }
@@ -62,7 +68,8 @@ class ListTest : public LibraryTest {};
 
 TEST_F(ListTest, EntriesCarryTheirNamesPlacesAndDates) {
   builder::FileEntry dos = stored_file("DOCS\\CAF\x82.TXT", to_bytes("coffee"));
-  dos.file_time = (46u << 25) | (12u << 21) | (16u << 16) | (9u << 11) | (30u << 5) | 7u;  // 2026-12-16 09:30:14
+  dos.file_time =
+      (46u << 25) | (12u << 21) | (16u << 16) | (9u << 11) | (30u << 5) | 7u;  // 2026-12-16 09:30:14
   builder::FileEntry unix_file = stored_file("bin/Tool\x82", to_bytes("#!"));
   unix_file.host_os = HOST_OS_UNIX;
   unix_file.attributes = 0100755;
@@ -198,8 +205,8 @@ class ExtractOptionsTest : public LibraryTest {};
 // Without overwrite, what is there stays and the entry is told as refused;
 // with it, the file is made anew.
 TEST_F(ExtractOptionsTest, ExistingFilesAreReplacedOnlyWhenAsked) {
-  const std::string archive =
-      write_archive("over.zek", {stored_file("keep.txt", to_bytes("new")), stored_file("fresh.txt", to_bytes("f"))});
+  const std::string archive = write_archive(
+      "over.zek", {stored_file("keep.txt", to_bytes("new")), stored_file("fresh.txt", to_bytes("f"))});
   fs::create_directories(path("out"));
   write("out/keep.txt", to_bytes("old"));
 
@@ -251,12 +258,12 @@ TEST_F(ExtractOptionsTest, SelectDecidesWhatIsTaken) {
   for (const bool solid : {false, true}) {
     SCOPED_TRACE(solid ? "solid" : "plain");
     PackerState packer;
-    const std::string archive = write_archive(
-        "select.zek",
-        {packed_file("DOCS\\A.TXT", sample_content(4000, 1), packer, false),
-         packed_file("src\\b.c", sample_content(4000, 2), packer, solid),
-         packed_file("docs\\deep\\c.txt", sample_content(4000, 3), packer, solid)},
-        solid ? MAIN_FLAG_SOLID : 0);
+    const std::string archive =
+        write_archive("select.zek",
+                      {packed_file("DOCS\\A.TXT", sample_content(4000, 1), packer, false),
+                       packed_file("src\\b.c", sample_content(4000, 2), packer, solid),
+                       packed_file("docs\\deep\\c.txt", sample_content(4000, 3), packer, solid)},
+                      solid ? MAIN_FLAG_SOLID : 0);
     fs::remove_all(path("out"));
     ExtractOptions options;
     options.destination = path("out");

@@ -1,0 +1,116 @@
+#include "archive/recovery.h"
+
+#include <algorithm>
+#include <cstring>
+#include <vector>
+
+#include "archive/format.h"
+#include "archive/headers.h"
+#include "platform/files.h"
+
+namespace dezek {
+namespace {
+
+// Pieces of the file are read this large, with enough of the one before
+// kept in front of each that a header found near its end is whole.
+constexpr std::size_t SCAN_PIECE = std::size_t{1} << 20;
+constexpr std::size_t SCAN_OVERLAP = FILE_HEADER_FIXED_SIZE + SCAN_NAME_LIMIT + 1024;
+
+// The fixed fields of a file header as an archiver writes them: what a
+// random run of bytes almost never is.  Checked before the check value,
+// which costs a CRC over the header and its name.
+bool plausible_header(const uint8_t* h, std::size_t available) {
+  if (available < FILE_HEADER_FIXED_SIZE) return false;
+  const uint16_t flags = load_le16(h + 3);
+  const uint16_t header_size = load_le16(h + 5);
+  const uint16_t name_size = load_le16(h + 26);
+  if ((flags & BLOCK_FLAG_DATA_SIZE) == 0 || (flags & 0x7F00) != 0) return false;
+  if (name_size == 0 || name_size > SCAN_NAME_LIMIT) return false;
+  if (header_size < FILE_HEADER_FIXED_SIZE + name_size ||
+      header_size > FILE_HEADER_FIXED_SIZE + name_size + 1024)
+    return false;
+  if (h[15] > 5) return false;                   // host system
+  if (h[24] == 0 || h[24] > 99) return false;    // unpack version
+  if (h[25] < '0' || h[25] > '5') return false;  // method
+  return available >= FILE_HEADER_FIXED_SIZE + name_size;
+}
+
+bool check_matches(const uint8_t* h) {
+  const uint16_t name_size = load_le16(h + 26);
+  return header_check(h + 2, FILE_HEADER_FIXED_SIZE - 2, h + FILE_HEADER_FIXED_SIZE, name_size) ==
+         load_le16(h);
+}
+
+// Calls `look(buffer, length, offset_of_buffer, last)` over the file from
+// `from` in overlapping pieces; `look` returns the offset of what it found
+// in the piece, or -1 to go on.  Positions past `length - SCAN_OVERLAP` are
+// looked at in the next piece, unless this one is the last.
+template <typename Look>
+int64_t scan(std::FILE* file, int64_t from, Look look) {
+  if (from < 0 || !seek_to(file, from)) return -1;
+  std::vector<uint8_t> buffer(SCAN_PIECE + SCAN_OVERLAP);
+  std::size_t held = 0;
+  int64_t base = from;
+  for (;;) {
+    const long got = read_bytes(file, buffer.data() + held, buffer.size() - held);
+    if (got < 0) return -1;
+    held += static_cast<std::size_t>(got);
+    const bool last = held < buffer.size();
+    const std::size_t end = last ? held : held - SCAN_OVERLAP;
+    const int64_t found = look(buffer.data(), held, end, base);
+    if (found >= 0) return found;
+    if (last) return -1;
+    std::memmove(buffer.data(), buffer.data() + end, held - end);
+    held -= end;
+    base += static_cast<int64_t>(end);
+  }
+}
+
+}  // namespace
+
+int64_t find_marker(std::FILE* file, int64_t from) {
+  return scan(file, from,
+              [](const uint8_t* data, std::size_t held, std::size_t end, int64_t base) -> int64_t {
+                for (std::size_t at = 0; at < end;) {
+                  const void* hit = std::memchr(data + at, MARKER_BLOCK[0], end - at);
+                  if (hit == nullptr) return -1;
+                  at = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - data);
+                  if (held - at >= MARKER_SIZE && std::memcmp(data + at, MARKER_BLOCK, MARKER_SIZE) == 0)
+                    return base + static_cast<int64_t>(at);
+                  ++at;
+                }
+                return -1;
+              });
+}
+
+int64_t find_file_header(std::FILE* file, int64_t from) {
+  return scan(file, from,
+              [](const uint8_t* data, std::size_t held, std::size_t end, int64_t base) -> int64_t {
+                // The type byte is the third of a header: search for it, and look at
+                // the header it would belong to.
+                for (std::size_t at = 2; at < end + 2 && at < held;) {
+                  const void* hit = std::memchr(data + at, FILE_HEADER_TYPE, std::min(end + 2, held) - at);
+                  if (hit == nullptr) return -1;
+                  at = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - data);
+                  const uint8_t* header = data + at - 2;
+                  if (plausible_header(header, held - (at - 2)) && check_matches(header))
+                    return base + static_cast<int64_t>(at - 2);
+                  ++at;
+                }
+                return -1;
+              });
+}
+
+bool sound_file_header_at(std::FILE* file, int64_t at) {
+  if (!seek_to(file, at)) return false;
+  uint8_t header[FILE_HEADER_FIXED_SIZE + SCAN_NAME_LIMIT];
+  const long got = read_bytes(file, header, FILE_HEADER_FIXED_SIZE);
+  if (got < static_cast<long>(FILE_HEADER_FIXED_SIZE) || header[2] != FILE_HEADER_TYPE) return false;
+  const uint16_t name_size = load_le16(header + 26);
+  if (name_size > SCAN_NAME_LIMIT) return false;
+  if (read_bytes(file, header + FILE_HEADER_FIXED_SIZE, name_size) != static_cast<long>(name_size))
+    return false;
+  return plausible_header(header, FILE_HEADER_FIXED_SIZE + name_size) && check_matches(header);
+}
+
+}  // namespace dezek

@@ -1,0 +1,36 @@
+// Finding an archive's blocks again where damage has hidden them.
+//
+// A damaged archive is read by trusting each block only as far as it
+// proves itself: a file header whose check matches and whose block ends
+// inside the file.  Where that fails, the reader looks for the next place
+// a sound file header starts, and goes on from there.  These are the
+// searches it uses.  Both are linear: the file is read once, in large
+// pieces, and each byte is looked at a bounded number of times.  A header
+// candidate is found by its type byte (memchr), its fixed fields filter
+// out nearly all the rest before any check value is computed, and its
+// 16-bit check decides; what is still wrong after that is caught by the
+// CRC-32 of the file's data, so a false match costs time, never a wrong
+// file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+namespace dezek {
+
+// Longest name a header found by scanning may have: real names are paths,
+// and a bound keeps each candidate's check cheap.
+constexpr uint16_t SCAN_NAME_LIMIT = 4096;
+
+// The offset of the first marker block at or after `from`, or -1.
+int64_t find_marker(std::FILE* file, int64_t from);
+
+// The offset of the first plausible file header at or after `from` whose
+// check value matches, or -1.  The file position is left undefined.
+int64_t find_file_header(std::FILE* file, int64_t from);
+
+// Whether a file header whose check matches starts at `at` (positions the
+// file after it: the caller seeks where it needs to).
+bool sound_file_header_at(std::FILE* file, int64_t at);
+
+}  // namespace dezek
