@@ -3,6 +3,8 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <map>
+#include <mutex>
 
 namespace dezek {
 namespace {
@@ -37,9 +39,7 @@ struct Converter {
   }
 };
 
-}  // namespace
-
-std::optional<CodePage> load_code_page(const std::string& number) {
+std::optional<CodePage> convert_code_page(const std::string& number) {
   // Only digits reach iconv: the variable must not be able to pick some
   // other conversion by its name.
   if (number.empty() || number.size() > 5) return std::nullopt;
@@ -62,6 +62,24 @@ std::optional<CodePage> load_code_page(const std::string& number) {
     if (incomplete) return std::nullopt;  // a multi-byte page
     page.high[static_cast<std::size_t>(c - 0x80)] = utf8 && !utf8->empty() ? *utf8 : REPLACEMENT;
   }
+  return page;
+}
+
+}  // namespace
+
+// Each page is asked of iconv once per process: a program that reads many
+// archives (or checks the page before reading one) would otherwise load
+// the same conversion again each time.
+std::optional<CodePage> load_code_page(const std::string& number) {
+  static std::mutex lock;
+  static std::map<std::string, std::optional<CodePage>> loaded;
+  const std::lock_guard<std::mutex> held(lock);
+  const auto found = loaded.find(number);
+  if (found != loaded.end()) return found->second;
+  // Only so many different names are kept: a caller cannot grow this
+  // without bound by asking for pages that do not exist.
+  std::optional<CodePage> page = convert_code_page(number);
+  if (loaded.size() < 64) loaded.emplace(number, page);
   return page;
 }
 

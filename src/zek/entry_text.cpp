@@ -9,9 +9,19 @@ namespace dezek::zek {
 std::string date_text(const Entry& entry, char between) {
   const std::optional<DateTime> t = entry.date_time();
   if (!t) return {};
-  char text[32];
-  std::snprintf(text, sizeof text, "%04d-%02d-%02d%c%02d:%02d:%02d", t->year, t->month, t->day, between,
-                t->hour, t->minute, t->second);
+  // "YYYY-MM-DD HH:MM:SS", digit by digit: listings format thousands.
+  std::string text = "0000-00-00 00:00:00";
+  const auto put = [&text](std::size_t at, int value, int digits) {
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+      text[at + static_cast<std::size_t>(i)] = static_cast<char>('0' + value % 10);
+  };
+  put(0, t->year, 4);
+  put(5, t->month, 2);
+  put(8, t->day, 2);
+  text[10] = between;
+  put(11, t->hour, 2);
+  put(14, t->minute, 2);
+  put(17, t->second, 2);
   return text;
 }
 

@@ -5,28 +5,34 @@
 namespace dezek::zek {
 
 Json entry_json(const Entry& entry) {
-  Json j;
-  j["path"] = entry.path;
-  j["path_raw"] = hex_text(entry.stored_name);
-  j["folder"] = entry.folder;
-  j["size"] = entry.size;
-  j["packed_size"] = entry.packed_size;
-  j["method"] = method_text(entry);
-  j["unpack_version"] = entry.version;
-  j["crc32"] = crc_text(entry.crc32);
+  // Listings run to thousands of entries: the keys go straight into the
+  // object's own list, each known to be new, instead of each being looked
+  // for among those before it.
+  Json j = Json::object();
+  auto& members = j.get_ref<Json::object_t&>();
+  members.reserve(20);
+  const auto add = [&members](const char* key, Json value) { members.emplace_back(key, std::move(value)); };
   const std::string date = date_text(entry, 'T');
-  j["modified"] = date.empty() ? Json(nullptr) : Json(date);
-  j["dos_time"] = entry.dos_time;
-  j["attributes"] = entry.attributes;
   const std::string mode = mode_text(entry);
-  j["mode"] = mode.empty() ? Json(nullptr) : Json(mode);
-  j["host_os"] = entry.host_os;
-  j["encrypted"] = entry.encrypted;
-  j["split_before"] = entry.split_before;
-  j["split_after"] = entry.split;
-  j["header_ok"] = entry.header_intact;
-  j["volume"] = entry.volume;
-  j["offset"] = entry.offset;
+  add("path", entry.path);
+  add("path_raw", hex_text(entry.stored_name));
+  add("folder", entry.folder);
+  add("size", entry.size);
+  add("packed_size", entry.packed_size);
+  add("method", method_text(entry));
+  add("unpack_version", entry.version);
+  add("crc32", crc_text(entry.crc32));
+  add("modified", date.empty() ? Json(nullptr) : Json(date));
+  add("dos_time", entry.dos_time);
+  add("attributes", entry.attributes);
+  add("mode", mode.empty() ? Json(nullptr) : Json(mode));
+  add("host_os", entry.host_os);
+  add("encrypted", entry.encrypted);
+  add("split_before", entry.split_before);
+  add("split_after", entry.split);
+  add("header_ok", entry.header_intact);
+  add("volume", entry.volume);
+  add("offset", entry.offset);
   return j;
 }
 
