@@ -116,9 +116,9 @@ struct Entry {
   std::uint8_t host_os = 0;      // 0 MS-DOS, 3 Unix, others as stored
   std::uint8_t method = 0;       // '0' stored, '1'..'5' compressed
   std::uint8_t version = 0;      // unpack version needed, 15 for 1.5
-  bool folder = false;           // a folder entry (MS-DOS entries only)
-  bool encrypted = false;        // cannot be read
-  bool split = false;            // goes on in the next volume (its first piece does)
+  bool folder = false;     // a folder entry (MS-DOS directory attribute, or a Unix mode that says directory)
+  bool encrypted = false;  // cannot be read
+  bool split = false;      // goes on in the next volume (its first piece does)
   bool split_before = false;  // continues a file from a volume before (the archive was opened past its start)
   bool header_intact = true;  // false when a header's check failed; it was used as read
   std::size_t volume = 0;     // the volume its header is in: 0 the first, 1 the next, ...

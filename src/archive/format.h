@@ -35,6 +35,10 @@ constexpr uint32_t ATTR_SYSTEM = 0x04;
 constexpr uint32_t ATTR_DIRECTORY = 0x10;
 constexpr uint32_t ATTR_ARCHIVE = 0x20;
 
+// The file type in a Unix entry's mode (its attributes).
+constexpr uint32_t UNIX_TYPE_MASK = 0170000;
+constexpr uint32_t UNIX_TYPE_DIRECTORY = 0040000;
+
 constexpr uint8_t UNPACK_VERSION = 15;
 constexpr uint8_t METHOD_STORED = '0';
 

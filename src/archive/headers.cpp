@@ -32,6 +32,7 @@ uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_
 }
 
 bool is_folder(const FileHeader& file) {
+  if (file.host_os == HOST_OS_UNIX) return (file.attributes & UNIX_TYPE_MASK) == UNIX_TYPE_DIRECTORY;
   return file.host_os == HOST_OS_MSDOS && (file.attributes & ATTR_DIRECTORY) != 0;
 }
 

@@ -85,7 +85,8 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
 uint16_t header_check(const uint8_t* from_type, std::size_t length, const uint8_t* name,
                       std::size_t name_length);
 
-// A folder entry: only MS-DOS entries mark folders.
+// A folder entry: an MS-DOS entry with the directory attribute, or a Unix
+// entry whose mode says directory.
 bool is_folder(const FileHeader& file);
 
 // The permissions an extracted file gets: the stored mode of a Unix entry,

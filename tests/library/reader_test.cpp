@@ -34,8 +34,8 @@ TEST_F(ReaderTest, EntriesCarryTheirStoredMetadata) {
   packed.attributes = ATTR_READ_ONLY | ATTR_ARCHIVE;
   packed.file_time = dos_time(1980, 1, 1, 0, 0, 0);
 
-  // A Unix folder mode does not make a folder entry: only MS-DOS entries
-  // say so through their attributes.
+  // A Unix entry whose mode says directory is a folder entry, as an
+  // MS-DOS entry with the directory attribute is.
   builder::FileEntry unix_folder_mode = stored_file("bin", {});
   unix_folder_mode.host_os = HOST_OS_UNIX;
   unix_folder_mode.attributes = 040755;
@@ -73,7 +73,7 @@ TEST_F(ReaderTest, EntriesCarryTheirStoredMetadata) {
       {"docs\\read me.txt", 6, false, 3, 0100640, unix_file.file_time, '0', 15, false, true},
       {"docs\\sub\\data.bin", 3000, false, 0, 0x21, packed.file_time, builder::METHOD_PACKED, 15, false,
        true},
-      {"bin", 0, false, 3, 040755, unix_folder_mode.file_time, '0', 15, false, true},
+      {"bin", 0, true, 3, 040755, unix_folder_mode.file_time, '0', 15, false, true},
       {"no-date.txt", 1, false, 0, 0x20, no_date.file_time, '0', 15, false, true},
       {"later.bin", 23, false, 0, 0x20, later.file_time, '0', 20, false, false},
       {"locked.txt", 6, false, 0, 0x20, locked.file_time, '0', 15, true, false},

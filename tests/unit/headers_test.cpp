@@ -332,7 +332,7 @@ TEST(FileHeader, AFailedReadIsAReadError) {
 
 // Only MS-DOS attributes mark a folder: in a Unix mode the same bit is a
 // permission (group write).
-TEST(FileHeader, FoldersAreMarkedByMsDosAttributesOnly) {
+TEST(FileHeader, FoldersAreMarkedByTheirHostsAttributes) {
   const struct {
     uint8_t host_os;
     uint32_t attributes;
@@ -341,7 +341,9 @@ TEST(FileHeader, FoldersAreMarkedByMsDosAttributesOnly) {
       {HOST_OS_MSDOS, ATTR_DIRECTORY, true},
       {HOST_OS_MSDOS, ATTR_DIRECTORY | ATTR_READ_ONLY | ATTR_ARCHIVE, true},
       {HOST_OS_MSDOS, ATTR_ARCHIVE, false},
-      {HOST_OS_UNIX, 0040775, false},
+      {HOST_OS_UNIX, 0040775, true},  // a Unix mode says directory by its type bits
+      {HOST_OS_UNIX, 0100644, false},
+      {HOST_OS_UNIX, 0120777, false},  // a symlink's mode is no folder
       {HOST_OS_UNIX, ATTR_DIRECTORY, false},
       {2, ATTR_DIRECTORY, false},
   };
