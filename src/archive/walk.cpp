@@ -140,21 +140,30 @@ long next_header(ArchiveWalk& walk) {
   return n;
 }
 
+bool further_volume(const ArchiveWalk& walk) {
+  if (!walk.tolerant || walk.ended || (walk.main_header.flags & MAIN_FLAG_VOLUME) == 0) return false;
+  const std::string next = next_volume_name(walk.archive_name);
+  std::FILE* file = next.empty() ? nullptr : open_for_reading(next);
+  if (file == nullptr) return false;
+  close_file(file);
+  return true;
+}
+
 bool next_file(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
   FileHeader& file = walk.file;
   walk.data_cut = false;
-  const long header = next_header(walk);
-  if (header == 0 && (!cursor.continues_next || walk.ended)) return false;
-  if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
+  if (next_header(walk) == 0) {
+    // The last file of this volume goes on in the next one and was passed
+    // over: its continuation there is the next header to look at.
+    if (walk.ended || !(cursor.continues_next || further_volume(walk))) return false;
+    if (!open_next_volume(walk, false)) return false;
+  } else if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
     // The stream began before this piece.  Read tolerantly, the walk goes
     // on; nothing compressed after it can be unpacked.
     if (!walk.tolerant) fail(Failure::first_volume_required);
     walk.damaged = true;
   }
-  // The last file of this volume goes on in the next one and was passed
-  // over: its continuation there is the next header to look at.
-  if (header == 0 && !open_next_volume(walk, false)) return false;
   cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
   position_at(cursor.archive_file, cursor.next_header_pos - file.packed_size);
   return true;
@@ -172,6 +181,7 @@ void begin_data(ArchiveWalk& walk) {
 
 bool open_next_volume(ArchiveWalk& walk, bool continuing) {
   ArchiveCursor& cursor = walk.cursor;
+  if (walk.ended) return false;
   if (!close_file(cursor.archive_file)) fail(Failure::close_error);
   cursor.packed_file = nullptr;
 

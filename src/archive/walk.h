@@ -79,6 +79,12 @@ void open_archive(ArchiveWalk& walk, const std::string& name, ArchiveEvents& eve
 // end of the file.
 long next_header(ArchiveWalk& walk);
 
+// Whether a tolerant walk at the end of a volume goes on into the next
+// one though no file there continues: the archive says it is one of a
+// chain, and the next volume is there.  Damage may have taken the file
+// that would have led there.
+bool further_volume(const ArchiveWalk& walk);
+
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume
 // goes on in the next one and was passed over, the next volume is opened

@@ -33,7 +33,7 @@ bool guard_file(Disk& disk, const std::string& path) {
   return disk.tree.guarded.size() != before;
 }
 
-void reading_archive(Disk& disk, std::FILE* archive) { disk.tree.archive = archive; }
+void reading_archive(Disk& disk, std::FILE* archive) { guard_reading(disk.tree, archive); }
 
 int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing, bool* existed) {
   return create_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made,

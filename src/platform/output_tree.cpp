@@ -166,9 +166,7 @@ bool is_guarded(const OutputTree& tree, const struct stat& found) {
   for (const FileIdentity& g : tree.guarded) {
     if (g == id) return true;
   }
-  struct stat archive {};
-  return tree.archive != nullptr && ::fstat(::fileno(tree.archive), &archive) == 0 &&
-         FileIdentity{archive.st_dev, archive.st_ino} == id;
+  return tree.archive && *tree.archive == id;
 }
 
 // Splits `below` at its last backslash.
@@ -270,6 +268,15 @@ int open_output_folder(OutputTree& tree, const std::string& below, const CodePag
   std::string dirs = below;
   while (!dirs.empty() && dirs.back() == '\\') dirs.pop_back();
   return open_folders(tree, dirs, page, quiet);
+}
+
+void guard_reading(OutputTree& tree, std::FILE* archive) {
+  struct stat found {};
+  if (archive != nullptr && ::fstat(::fileno(archive), &found) == 0) {
+    tree.archive = FileIdentity{found.st_dev, found.st_ino};
+  } else {
+    tree.archive.reset();
+  }
 }
 
 void guard_file(OutputTree& tree, const std::string& path) {

@@ -38,6 +38,7 @@
 #include <cstddef>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -76,7 +77,10 @@ struct OutputTree {
   std::size_t open_depth = 0;         // how many folders `open` may hold, set with root_fd
   int deep_fd = -1;                   // the folder named by all of open_dir, when deeper than that
   std::vector<FileIdentity> guarded;  // files never to be replaced: the archive's volumes
-  std::FILE* archive = nullptr;       // the volume being read, guarded too
+  // The volume being read, guarded too.  Kept as the file it is, not as
+  // its stream: the stream is closed when the walk moves on to the next
+  // volume, while a file made before may still be removed.
+  std::optional<FileIdentity> archive;
 
   OutputTree() = default;
   OutputTree(const OutputTree&) = delete;
@@ -116,5 +120,8 @@ int open_output_folder(OutputTree& tree, const std::string& below, const CodePag
 
 // Adds the file at `path` (archive form) to the guarded files, if it exists.
 void guard_file(OutputTree& tree, const std::string& path);
+
+// The open stream `archive` is the volume being read now (nullptr: none).
+void guard_reading(OutputTree& tree, std::FILE* archive);
 
 }  // namespace dezek

@@ -123,13 +123,16 @@ TEST_F(OutputTreeTest, GuardedFilesAreNeverReplaced) {
   EXPECT_FALSE(write("arc.zek", "evil"));
   EXPECT_EQ(read("out/arc.zek"), "archive");
 
-  // The volume being read is guarded through its open stream.
+  // The volume being read is guarded through its open stream, also once
+  // that stream has been closed (the walk moved on to the next volume).
   ASSERT_TRUE(write("vol.z00", "volume"));
-  tree_.archive = std::fopen((dir_ + "/out/vol.z00").c_str(), "rb");
-  ASSERT_NE(tree_.archive, nullptr);
+  std::FILE* volume = std::fopen((dir_ + "/out/vol.z00").c_str(), "rb");
+  ASSERT_NE(volume, nullptr);
+  guard_reading(tree_, volume);
   EXPECT_FALSE(write("vol.z00", "evil"));
-  std::fclose(tree_.archive);
-  tree_.archive = nullptr;
+  std::fclose(volume);
+  EXPECT_FALSE(write("vol.z00", "evil"));
+  guard_reading(tree_, nullptr);
   EXPECT_EQ(read("out/vol.z00"), "volume");
 }
 
