@@ -148,6 +148,9 @@ struct Damage {
   std::string volume_name;  // that volume's file name
   std::int64_t offset = 0;  // where it starts in that volume
   std::int64_t length = 0;  // how many bytes it covers (ends_early: how many are missing)
+  // unreadable: the path (as Entry::path) of the file whose damaged header
+  // began the stretch, when there was one: that file is lost.
+  std::string lost_path;
 };
 
 // Reading that tolerates damage (tolerate_damage in the options below)

@@ -27,6 +27,10 @@ struct DamageReport {
   std::string volume_name;  // that volume's file name
   int64_t offset = 0;       // where it starts in that volume
   int64_t length = 0;       // how many bytes it covers (ends_early: how many are missing)
+  // unreadable: the name a header at its start gave, when it had one (the
+  // file is lost, and this is what is known of it); converted as names are.
+  std::string lost_name;
+  bool lost_dos_name = false;  // that name is an MS-DOS one, in its code page
 };
 
 class ArchiveEvents {

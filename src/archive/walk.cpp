@@ -29,7 +29,7 @@ void ask_for_volume(ArchiveWalk& walk, const std::string& name) {
 
 void report(ArchiveWalk& walk, DamageReport::Kind kind, int64_t offset, int64_t length) {
   walk.damaged = walk.damaged || kind != DamageReport::Kind::data_before_archive;
-  walk.events->damage_found({kind, walk.cursor.volume, walk.archive_name, offset, length});
+  walk.events->damage_found({kind, walk.cursor.volume, walk.archive_name, offset, length, {}, false});
 }
 
 // Opens the volume file `name` into the cursor and reads its main header.
@@ -104,11 +104,37 @@ long next_trusted_header(ArchiveWalk& walk) {
       // Nothing more: bytes after the last block that are no header (such
       // as padding) are not damage.
       if (!garbage && n == 0) return 0;
-      if (size > trusted) report(walk, DamageReport::Kind::unreadable, trusted, size - trusted);
+      if (size > trusted) {
+        DamageReport damage{DamageReport::Kind::unreadable,
+                            cursor.volume,
+                            walk.archive_name,
+                            trusted,
+                            size - trusted,
+                            {},
+                            false};
+        if (!garbage && n > 0) {
+          damage.lost_name = file.name;
+          damage.lost_dos_name = file.host_os == HOST_OS_MSDOS;
+        }
+        walk.damaged = true;
+        walk.events->damage_found(damage);
+      }
       position_at(cursor.archive_file, size < 0 ? trusted : size);
       return 0;
     }
-    report(walk, DamageReport::Kind::unreadable, trusted, found - trusted);
+    DamageReport damage{DamageReport::Kind::unreadable,
+                        cursor.volume,
+                        walk.archive_name,
+                        trusted,
+                        found - trusted,
+                        {},
+                        false};
+    if (!garbage && n > 0) {
+      damage.lost_name = file.name;
+      damage.lost_dos_name = file.host_os == HOST_OS_MSDOS;
+    }
+    walk.damaged = true;
+    walk.events->damage_found(damage);
     position_at(cursor.archive_file, found);
   }
 }
@@ -217,15 +243,20 @@ bool open_next_volume(ArchiveWalk& walk, bool continuing) {
     next = next_volume_name(next);
     if (next.empty() || missing.size() >= MISSING_VOLUMES_LOOKED_PAST) {
       walk.damaged = true;
-      walk.events->damage_found(
-          {DamageReport::Kind::missing_volume, missing.front().first, missing.front().second, 0, 0});
+      walk.events->damage_found({DamageReport::Kind::missing_volume,
+                                 missing.front().first,
+                                 missing.front().second,
+                                 0,
+                                 0,
+                                 {},
+                                 false});
       walk.ended = true;
       return false;
     }
   }
   for (const auto& [volume, name] : missing) {
     walk.damaged = true;
-    walk.events->damage_found({DamageReport::Kind::missing_volume, volume, name, 0, 0});
+    walk.events->damage_found({DamageReport::Kind::missing_volume, volume, name, 0, 0, {}, false});
   }
 
   walk.events->volume_opened(walk.archive_name);

@@ -44,7 +44,7 @@ struct Archive::State final : ArchiveEvents {
   // The entry's data runs on into the volume just opened: its totals
   // take in the piece there.
   void damage_found(const DamageReport& damage) override {
-    if (options.on_damage) options.on_damage(damage_of(damage));
+    if (options.on_damage) options.on_damage(damage_of(damage, &page));
   }
   void file_continues(const FileHeader& piece) override {
     if (data != Data::none) add_piece(entry, piece);

@@ -93,7 +93,7 @@ void add_piece(Entry& entry, const FileHeader& piece) {
   entry.header_intact = entry.header_intact && !piece.broken;
 }
 
-Damage damage_of(const DamageReport& report) {
+Damage damage_of(const DamageReport& report, const CodePage* page) {
   Damage damage;
   switch (report.kind) {
     case DamageReport::Kind::data_before_archive: damage.kind = DamageKind::data_before_archive; break;
@@ -105,6 +105,8 @@ Damage damage_of(const DamageReport& report) {
   damage.volume_name = report.volume_name;
   damage.offset = report.offset;
   damage.length = report.length;
+  if (!report.lost_name.empty())
+    damage.lost_path = host_name(slash_path(report.lost_name), report.lost_dos_name ? page : nullptr);
   return damage;
 }
 

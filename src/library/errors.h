@@ -22,8 +22,8 @@ Entry entry_of(const FileHeader& file, const CodePage* page = nullptr);
 // Adds a later piece of a split file to the entry of its first.
 void add_piece(Entry& entry, const FileHeader& piece);
 
-// The public form of the engine's damage report.
-Damage damage_of(const DamageReport& report);
+// The public form of the engine's damage report; `page` as in entry_of.
+Damage damage_of(const DamageReport& report, const CodePage* page = nullptr);
 
 // The code page numbered `number`, or ErrorCode::unusable_code_page thrown.
 CodePage code_page_or_throw(const std::string& number);

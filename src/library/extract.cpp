@@ -25,7 +25,7 @@ class LibraryExtractEvents final : public ExtractEvents {
   void volume_opened(const std::string&) override { volume_opened_ = true; }
   void damage_found(const DamageReport& report) override {
     if (report.kind != DamageReport::Kind::data_before_archive) ++damage_;
-    if (options_.on_damage) options_.on_damage(damage_of(report));
+    if (options_.on_damage) options_.on_damage(damage_of(report, &page_));
   }
   void file_lost(const FileHeader&) override {
     if (skipping_) return;

@@ -15,7 +15,7 @@ class ListingEvents final : public CatalogEvents {
     return options_.on_volume_needed && options_.on_volume_needed(name);
   }
   void damage_found(const DamageReport& report) override {
-    Damage damage = damage_of(report);
+    Damage damage = damage_of(report, &page_);
     if (options_.on_damage) options_.on_damage(damage);
     listing_.damage.push_back(std::move(damage));
   }

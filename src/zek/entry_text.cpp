@@ -116,7 +116,9 @@ std::string damage_words(const Damage& damage, const std::string& archive) {
     case DamageKind::data_before_archive:
       return where + "the archive starts at offset " + length + "; what comes before it was passed over";
     case DamageKind::unreadable:
-      return where + length + " bytes unreadable at offset " + at + ", passed over";
+      return where + length + " bytes unreadable at offset " + at + ", passed over" +
+             (damage.lost_path.empty() ? std::string()
+                                       : " (" + terminal_safe(damage.lost_path) + " was there: lost)");
     case DamageKind::ends_early: return where + "ends early, " + length + " bytes missing";
     case DamageKind::missing_volume: return "volume " + volume + " is missing";
   }

@@ -61,6 +61,7 @@ Json damage_json(const std::vector<Damage>& damage) {
     j["offset"] = d.offset;
     j["length"] = d.length;
     j["what"] = damage_key(d.kind);
+    j["lost_path"] = d.lost_path.empty() ? Json(nullptr) : Json(d.lost_path);
     list.push_back(std::move(j));
   }
   return list;

@@ -87,8 +87,10 @@ Report unpack_archive(const Job& job) {
   options.on_volume_needed = missing.callback();
   options.tolerate_damage = !settings.strict;
   std::vector<Damage> damage;
+  std::vector<std::string> lost;
   options.on_damage = [&](const Damage& found) {
     damage.push_back(found);
+    if (!found.lost_path.empty()) lost.push_back(found.lost_path);
     if (!settings.json) report.damage(job.archive, found, testing);
     if (found.kind != DamageKind::data_before_archive) report.worse(STATUS_PROBLEM);
   };
@@ -113,7 +115,6 @@ Report unpack_archive(const Job& job) {
   };
 
   std::map<Position, FileOutcome> outcomes;
-  std::vector<std::string> lost;
   long told = 0, problems = 0;
   options.on_file = [&](const Entry& entry, const std::string&, FileOutcome outcome) {
     ++told;
@@ -194,7 +195,8 @@ Report unpack_archive(const Job& job) {
     const long good = summary.files - problems;
     std::string line = terminal_safe(job.archive) + ": " + std::to_string(good) +
                        (good == 1 ? " file" : " files") + (testing ? " sound" : " given back");
-    if (summary.lost > 0) line += ", " + std::to_string(summary.lost) + " lost";
+    const long lost_count = static_cast<long>(lost.size());
+    if (lost_count > 0) line += ", " + std::to_string(lost_count) + " lost";
     if (problems - summary.lost > 0)
       line += ", " + std::to_string(problems - summary.lost) + " with other problems";
     line += ", " + std::to_string(summary.damage) +
