@@ -1,6 +1,7 @@
 #include "archive/walk.h"
 
 #include <cstring>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -32,6 +33,22 @@ void report(ArchiveWalk& walk, DamageReport::Kind kind, int64_t offset, int64_t 
   walk.events->damage_found({kind, walk.cursor.volume, walk.archive_name, offset, length, {}, false});
 }
 
+// Whether the volume after `name` says its archive is solid, when its
+// marker and main header are sound; nothing otherwise.
+std::optional<bool> solid_by_next_volume(const std::string& name) {
+  const std::string next = next_volume_name(name);
+  std::FILE* file = next.empty() ? nullptr : open_for_reading(next);
+  if (file == nullptr) return std::nullopt;
+  uint8_t head[MARKER_SIZE + MAIN_HEADER_READ_SIZE] = {};
+  const long got = read_bytes(file, head, sizeof head);
+  close_file(file);
+  if (got != static_cast<long>(sizeof head) || std::memcmp(head, MARKER_BLOCK, MARKER_SIZE) != 0)
+    return std::nullopt;
+  const uint8_t* main = head + MARKER_SIZE;
+  if (header_check(main + 2, MAIN_HEADER_READ_SIZE - 2, nullptr, 0) != load_le16(main)) return std::nullopt;
+  return (load_le16(main + 3) & MAIN_FLAG_SOLID) != 0;
+}
+
 // Opens the volume file `name` into the cursor and reads its main header.
 // A tolerant walk finds the marker block wherever it is: behind a
 // self-extractor's program, or junk that came before it.
@@ -61,6 +78,16 @@ void open_volume(ArchiveWalk& walk) {
     }
   } watch(*walk.events, main_broken);
   require_main_header(cursor, walk.main_header, &watch);
+  if (cursor.volume == 0) walk.main_header_broken = main_broken;
+  // The volumes of a chain share their main header's flags: a sound one in
+  // the next volume says what a broken one here does not.
+  if (walk.tolerant && main_broken && cursor.volume == 0) {
+    const std::optional<bool> solid = solid_by_next_volume(walk.archive_name);
+    if (solid) {
+      cursor.solid = *solid;
+      walk.main_header_broken = false;
+    }
+  }
   // A main header that failed its check may also have misplaced the first
   // block: it is looked for from just after the marker.
   if (walk.tolerant && main_broken)

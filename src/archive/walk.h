@@ -50,6 +50,9 @@ struct ArchiveWalk {
   bool damaged = false;
   // No further volume exists: the walk is over.
   bool ended = false;
+  // The first volume's main header failed its check: its solid flag may be
+  // wrong too.
+  bool main_header_broken = false;
   // A header that failed its check led past the end of its file; the walk
   // ends there as a broken archive once that file is done.
   bool broken_past_end = false;

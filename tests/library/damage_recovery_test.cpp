@@ -16,102 +16,20 @@
 namespace dezek::library_test {
 namespace {
 
-using builder::packed_file;
-using builder::stored_file;
+using builder::PlacedFile;
+using builder::PlacedSet;
+using builder::Touched;
 
-// Where a file's bytes lie: one piece, or one in each of two volumes.
-struct Piece {
-  std::size_t volume = 0;
-  std::size_t begin = 0;  // its header
-  std::size_t end = 0;    // past its data
-};
-
-struct Placed {
-  std::string name;
-  Bytes content;
-  std::vector<Piece> pieces;
-  bool packed = false;
-};
-
-struct BuiltSet {
-  std::vector<Bytes> volumes;
-  std::vector<Placed> files;
-  bool solid = false;
-};
-
-// Twelve files of a few KiB, stored and packed by turns (all packed when
-// solid); with `volumes`, four to a volume, the last of each going on into
-// the next, as a chain of volumes is made.
-BuiltSet build_set(bool solid, std::size_t volumes) {
-  BuiltSet set;
-  set.solid = solid;
-  PackerState packer;
-  const uint16_t flags = (solid ? MAIN_FLAG_SOLID : 0) | (volumes > 1 ? MAIN_FLAG_VOLUME : 0);
-  const std::size_t per_volume = 12 / volumes;
-  builder::ArchiveBuilder archive;
-  archive.marker().main_header({.flags = flags});
-  bool first_packed = true;
-  for (std::size_t i = 0; i < 12; ++i) {
-    Placed placed;
-    placed.name = "dir\\file" + std::to_string(i) + ".txt";
-    placed.content = sample_content(1500 + 700 * i, static_cast<uint32_t>(i + 1));
-    placed.packed = solid || i % 2 == 1;
-    const builder::FileEntry entry =
-        placed.packed ? packed_file(placed.name, placed.content, packer, solid && !first_packed)
-                      : stored_file(placed.name, placed.content);
-    if (placed.packed) first_packed = false;
-    const bool splits = (i + 1) % per_volume == 0 && i + 1 < 12;
-    const std::vector<builder::FileEntry> pieces =
-        splits ? split_pieces(entry, {entry.packed.size() / 2}) : std::vector<builder::FileEntry>{entry};
-    for (std::size_t p = 0; p < pieces.size(); ++p) {
-      if (p == 1) {
-        set.volumes.push_back(archive.bytes);
-        archive = builder::ArchiveBuilder();
-        archive.marker().main_header({.flags = flags});
-      }
-      Piece piece{set.volumes.size(), archive.bytes.size(), 0};
-      archive.file(pieces[p]);
-      piece.end = archive.bytes.size();
-      placed.pieces.push_back(piece);
-    }
-    set.files.push_back(std::move(placed));
-  }
-  set.volumes.push_back(archive.bytes);
-  return set;
-}
-
-// A damage: what it does to the volumes, and which byte range of which
-// volume it touches (for an insertion, the one place it goes in).
+// A damage: what it does to the volumes, and what it touched.
 struct Damage {
   const char* what;
   std::function<void(std::vector<Bytes>&)> apply;
-  std::size_t volume;
-  std::size_t from, to;  // touched: [from, to); to == from marks a point
-  bool benign = false;   // it touches no file: the run may pass for sound
+  Touched touched;
+  bool benign = false;  // it touches no file: the run may pass for sound
 };
 
 Damage flip(const char* what, std::size_t volume, std::size_t at, uint8_t mask = 0x10) {
-  return {what, [=](std::vector<Bytes>& v) { v[volume][at] ^= mask; }, volume, at, at + 1};
-}
-
-// The files that must come back: those whose bytes lie wholly outside the
-// damage, and in a solid stream only those before the first damaged one.
-std::set<std::string> survivors(const BuiltSet& set, const Damage& damage) {
-  std::set<std::string> out;
-  bool stream_broken = false;
-  for (const Placed& file : set.files) {
-    bool hit = false;
-    for (const Piece& piece : file.pieces) {
-      if (piece.volume != damage.volume) continue;
-      if (damage.to == damage.from)
-        hit = hit || (damage.from > piece.begin && damage.from < piece.end);
-      else
-        hit = hit || (damage.from < piece.end && damage.to > piece.begin);
-    }
-    if (hit && set.solid) stream_broken = true;
-    if (!hit && !(stream_broken && file.packed)) out.insert(file.name);
-  }
-  return out;
+  return {what, [=](std::vector<Bytes>& v) { v[volume][at] ^= mask; }, {volume, at, at + 1}};
 }
 
 class DamageRecoveryTest : public LibraryTest {
@@ -125,7 +43,7 @@ class DamageRecoveryTest : public LibraryTest {
     return path("arc.zek");
   }
 
-  void check(const BuiltSet& set, const Damage& damage) {
+  void check(const PlacedSet& set, const Damage& damage) {
     SCOPED_TRACE(std::string(set.solid ? "solid, " : "") + std::to_string(set.volumes.size()) +
                  " volume(s), " + damage.what);
     std::vector<Bytes> volumes = set.volumes;
@@ -149,8 +67,8 @@ class DamageRecoveryTest : public LibraryTest {
       return;
     }
 
-    std::map<std::string, const Placed*> by_path;
-    for (const Placed& file : set.files) by_path[slash_path(file.name)] = &file;
+    std::map<std::string, const PlacedFile*> by_path;
+    for (const PlacedFile& file : set.files) by_path[slash_path(file.name)] = &file;
     // Nothing damaged under a file's name: what is there is whole.  A
     // file whose name was damaged may come back under that name, but only
     // with its content whole.
@@ -162,7 +80,7 @@ class DamageRecoveryTest : public LibraryTest {
       const auto known = by_path.find(rel);
       if (known == by_path.end()) {
         const bool whole = std::any_of(set.files.begin(), set.files.end(),
-                                       [&](const Placed& file) { return file.content == content; });
+                                       [&](const PlacedFile& file) { return file.content == content; });
         EXPECT_TRUE(whole) << rel << ", under a name no entry has, is not any file whole";
         continue;
       }
@@ -170,7 +88,7 @@ class DamageRecoveryTest : public LibraryTest {
       found.insert(known->second->name);
     }
     // Every file whose bytes survived came back.
-    for (const std::string& name : survivors(set, damage))
+    for (const std::string& name : builder::untouched_files(set, damage.touched))
       EXPECT_TRUE(found.contains(name)) << name << " was not given back";
     // And the run does not pass for sound.
     if (!damage.benign) {
@@ -183,14 +101,14 @@ class DamageRecoveryTest : public LibraryTest {
     const Listing listing = list(archive, list_options);
     std::set<std::string> listed;
     for (const Entry& entry : listing.entries) listed.insert(entry.name);
-    for (const std::string& name : survivors(set, damage))
+    for (const std::string& name : builder::untouched_files(set, damage.touched))
       EXPECT_TRUE(listed.contains(name)) << name << " not listed";
   }
 };
 
-std::vector<Damage> damages_of(const BuiltSet& set) {
-  const Piece& middle = set.files[5].pieces.front();
-  const Piece& later = set.files[8].pieces.front();
+std::vector<Damage> damages_of(const PlacedSet& set) {
+  const builder::Piece& middle = set.files[5].pieces.front();
+  const builder::Piece& later = set.files[8].pieces.front();
   const std::size_t v = middle.volume;
   const std::size_t sector = (middle.begin + 511) / 512 * 512;
   std::vector<Damage> list = {
@@ -205,33 +123,41 @@ std::vector<Damage> damages_of(const BuiltSet& set) {
          std::fill(vs[v].begin() + static_cast<std::ptrdiff_t>(sector),
                    vs[v].begin() + static_cast<std::ptrdiff_t>(sector + 512), 0);
        },
-       v, sector, sector + 512},
+       {v, sector, sector + 512}},
       {"bytes inserted",
        [=](std::vector<Bytes>& vs) {
          vs[v].insert(vs[v].begin() + static_cast<std::ptrdiff_t>(middle.begin + 40), 3, 0x55);
        },
-       v, middle.begin + 40, middle.begin + 40},
+       {v, middle.begin + 40, middle.begin + 40}},
       {"bytes lost",
        [=](std::vector<Bytes>& vs) {
          vs[v].erase(vs[v].begin() + static_cast<std::ptrdiff_t>(middle.begin + 40),
                      vs[v].begin() + static_cast<std::ptrdiff_t>(middle.begin + 45));
        },
-       v, middle.begin + 40, middle.begin + 45},
-      {"cut inside a file", [=](std::vector<Bytes>& vs) { vs[v].resize(middle.begin + 100); }, v,
-       middle.begin + 100, SIZE_MAX - 1},
-      {"cut inside a header", [=](std::vector<Bytes>& vs) { vs[v].resize(middle.begin + 20); }, v,
-       middle.begin + 20, SIZE_MAX - 1},
-      {"junk before the marker", [](std::vector<Bytes>& vs) { vs[0].insert(vs[0].begin(), 4096, 0xE9); }, 0,
-       0, 0, true},
+       {v, middle.begin + 40, middle.begin + 45}},
+      {"cut inside a file",
+       [=](std::vector<Bytes>& vs) { vs[v].resize(middle.begin + 100); },
+       {v, middle.begin + 100, SIZE_MAX - 1}},
+      {"cut inside a header",
+       [=](std::vector<Bytes>& vs) { vs[v].resize(middle.begin + 20); },
+       {v, middle.begin + 20, SIZE_MAX - 1}},
+      {"junk before the marker",
+       [](std::vector<Bytes>& vs) { vs[0].insert(vs[0].begin(), 4096, 0xE9); },
+       {0, 0, 0},
+       true},
       {"0x1A padding after the end",
-       [](std::vector<Bytes>& vs) { vs.back().insert(vs.back().end(), 700, 0x1A); }, set.volumes.size() - 1,
-       SIZE_MAX - 1, SIZE_MAX - 1, true},
+       [](std::vector<Bytes>& vs) { vs.back().insert(vs.back().end(), 700, 0x1A); },
+       {set.volumes.size() - 1, SIZE_MAX - 1, SIZE_MAX - 1},
+       true},
       {"garbage after the end",
        [](std::vector<Bytes>& vs) {
          for (int i = 0; i < 3000; ++i) vs.back().push_back(static_cast<uint8_t>(i * 7 + 3));
        },
-       set.volumes.size() - 1, SIZE_MAX - 1, SIZE_MAX - 1, true},
+       {set.volumes.size() - 1, SIZE_MAX - 1, SIZE_MAX - 1},
+       true},
       flip("the main header's check", 0, 7),
+      // The solid flag itself: the files decide what the stream is.
+      flip("the main header's solid flag", 0, 10, 0x08),
       flip("a later file's unpacked size", later.volume, later.begin + 12),
   };
   return list;
@@ -239,16 +165,17 @@ std::vector<Damage> damages_of(const BuiltSet& set) {
 
 TEST_F(DamageRecoveryTest, EverySurvivingFileComesBack) {
   for (const bool solid : {false, true}) {
-    const BuiltSet set = build_set(solid, 1);
+    const PlacedSet set = builder::placed_set(solid, 1);
     for (const Damage& damage : damages_of(set)) check(set, damage);
   }
 }
 
 TEST_F(DamageRecoveryTest, VolumesPastDamageAndAMissingVolume) {
   for (const bool solid : {false, true}) {
-    const BuiltSet set = build_set(solid, 3);
+    const PlacedSet set = builder::placed_set(solid, 3);
     for (const Damage& damage : damages_of(set)) check(set, damage);
-    Damage missing{"a missing middle volume", [](std::vector<Bytes>& vs) { vs[1].clear(); }, 1, 0, SIZE_MAX};
+    Damage missing{
+        "a missing middle volume", [](std::vector<Bytes>& vs) { vs[1].clear(); }, {1, 0, SIZE_MAX}};
     check(set, missing);
   }
 }

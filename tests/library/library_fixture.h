@@ -14,6 +14,7 @@
 
 #include "dezek/dezek.hpp"
 #include "zekbuild/archive_builder.h"
+#include "zekbuild/damage_model.h"
 
 namespace dezek::library_test {
 
@@ -22,25 +23,7 @@ using builder::Bytes;
 
 // Text-like lines with some noise: it compresses to matches and literals
 // both, and a change of `seed` makes a different file.
-inline Bytes sample_content(std::size_t size, uint32_t seed) {
-  Bytes out;
-  out.reserve(size);
-  uint32_t state = seed * 2654435761u + 12345u;
-  std::size_t line = 0;
-  while (out.size() < size) {
-    state = state * 1103515245u + 12345u;
-    std::string text = "line " + std::to_string(line++) + " of file " + std::to_string(seed) + ": ";
-    const unsigned noise = (state >> 16) % 12;
-    for (unsigned i = 0; i < noise; ++i) {
-      state = state * 1103515245u + 12345u;
-      text += static_cast<char>(state >> 24);
-    }
-    text += " the quick brown fox jumps over the lazy dog\n";
-    out.insert(out.end(), text.begin(), text.end());
-  }
-  out.resize(size);
-  return out;
-}
+inline Bytes sample_content(std::size_t size, uint32_t seed) { return builder::text_like(size, seed); }
 
 // A fresh folder below /tmp, removed with everything in it at the end.
 class LibraryTest : public testing::Test {
