@@ -155,7 +155,8 @@ int main(int argc, char** argv) {
   const fs::path chain = out / "volume_test_fuzz";
   const fs::path decode = out / "decompress_fuzz";
   const fs::path extract = out / "extract_fuzz";
-  for (const fs::path& dir : {walk, chain, decode, extract}) {
+  const fs::path damage = out / "damage_fuzz";
+  for (const fs::path& dir : {walk, chain, decode, extract, damage}) {
     fs::remove_all(dir);
     fs::create_directories(dir);
   }
@@ -194,6 +195,16 @@ int main(int argc, char** argv) {
       write(decode / (recipe.name + "-solid-ref"), decompress_input(0xC0, run));
       write(decode / (recipe.name + "-solid-trickle-ref"), decompress_input(0xD0, run));
       count += 3;
+    }
+  }
+  // The damage fuzzer's input is a description of one damage: each kind
+  // over each archive, at a few places.
+  for (uint8_t kind = 0; kind < 18; ++kind) {
+    for (const int at : {0x07, 0x40, 0x90}) {
+      const auto low = static_cast<uint8_t>(at);
+      write(damage / ("damage-" + std::to_string(kind) + "-" + std::to_string(at)),
+            Bytes{kind, 1, low, static_cast<uint8_t>(low / 3), 0, 3, 0x10, 0x55, 0x55});
+      ++count;
     }
   }
   std::printf("%zu seeds in %s\n", count, out.c_str());

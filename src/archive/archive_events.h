@@ -52,6 +52,13 @@ class ArchiveEvents {
   virtual void volume_opened(const std::string& name) { (void)name; }
   // The file being unpacked goes on in the volume just opened.
   virtual void file_continues(const FileHeader& piece) { (void)piece; }
+  // A block of another type than the one looked for was passed over: it
+  // ran from `offset` to `end` (as its header says).
+  virtual void block_passed(uint8_t type, int64_t offset, int64_t end) {
+    (void)type;
+    (void)offset;
+    (void)end;
+  }
   // Damage a tolerant walk went past (see walk.h).
   virtual void damage_found(const DamageReport& damage) { (void)damage; }
 };

@@ -1,5 +1,6 @@
 #include "archive/walk.h"
 
+#include <algorithm>
 #include <cstring>
 #include <optional>
 #include <utility>
@@ -79,6 +80,7 @@ void open_volume(ArchiveWalk& walk) {
   } watch(*walk.events, main_broken);
   require_main_header(cursor, walk.main_header, &watch);
   if (cursor.volume == 0) walk.main_header_broken = main_broken;
+  walk.scan_floor = cursor.start;
   // The volumes of a chain share their main header's flags: a sound one in
   // the next volume says what a broken one here does not.
   if (walk.tolerant && main_broken && cursor.volume == 0) {
@@ -94,6 +96,21 @@ void open_volume(ArchiveWalk& walk) {
     position_at(cursor.archive_file, cursor.start + static_cast<int64_t>(MARKER_SIZE));
 }
 
+// The block types an archive holds besides file headers (the marker, the
+// main header, comments, extra information, subblocks, a recovery record,
+// the end mark): passed over as they are.  A block of any other type is
+// what damage made of one, often of a file header whose type byte was hit,
+// and passing over it is reported.
+bool known_block_type(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
+
+// The blocks of unknown types a header read passed over.
+struct PassedBlocks final : ArchiveEvents {
+  std::vector<std::pair<int64_t, int64_t>> unknown;
+  void block_passed(uint8_t type, int64_t offset, int64_t end) override {
+    if (!known_block_type(type)) unknown.emplace_back(offset, end);
+  }
+};
+
 // The tolerant reading of one header; see next_header.
 long next_trusted_header(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
@@ -102,17 +119,28 @@ long next_trusted_header(ArchiveWalk& walk) {
     const int64_t trusted = tell(cursor.archive_file);
     long n = 0;
     bool garbage = false;
+    PassedBlocks passed;
     try {
-      n = read_file_header(cursor, file, FILE_HEADER_TYPE, nullptr);
+      n = read_file_header(cursor, file, FILE_HEADER_TYPE, &passed);
     } catch (const EngineError& error) {
       if (error.failure != Failure::broken_archive) throw;
       garbage = true;  // a block header too short to be one
+    }
+    // Blocks of unknown types passed over on the way to another header are
+    // damage, whatever that header turns out to be.  After the last block
+    // they are trailing bytes (padding, say), looked through below.
+    if (garbage || n > 0) {
+      for (const auto& [offset, end] : passed.unknown) {
+        const int64_t stop = cursor.size >= 0 ? std::min(end, cursor.size) : end;
+        if (stop > offset) report(walk, DamageReport::Kind::unreadable, offset, stop - offset);
+      }
     }
     const int64_t size = cursor.size;
     if (!garbage && n == 0 && (size < 0 || trusted >= size)) return 0;
     if (!garbage && n > 0 && !file.broken) {
       if (size >= 0 && cursor.next_header_pos > size)
         report(walk, DamageReport::Kind::ends_early, size, cursor.next_header_pos - size);
+      walk.scan_floor = file.offset + file.header_size;
       return n;
     }
     if (!garbage && n > 0 &&
@@ -120,13 +148,18 @@ long next_trusted_header(ArchiveWalk& walk) {
          (size >= 0 && cursor.next_header_pos < size &&
           sound_file_header_at(cursor.archive_file, cursor.next_header_pos)))) {
       walk.events->file_header_broken(file.stored_name.substr(0, file.stored_name.find('\0')));
+      walk.scan_floor = file.offset + file.header_size;
       return n;
     }
     // Blocks of other types passed over to the end of the file, a header
     // that does not check out, or one too short to be one: the next sound
     // file header after the last block trusted is where the walk goes on.
-    // It lies past `trusted`, since one there would have been read.
-    const int64_t found = find_file_header(cursor.archive_file, trusted);
+    // The file before may have been shorter than its header said (bytes
+    // lost from its data), so after a bad header, or a block of no known
+    // type, the search starts where that file's data began.
+    const bool bad_block = garbage || n > 0 || !passed.unknown.empty();
+    const int64_t from = bad_block ? std::min(trusted, walk.scan_floor) : trusted;
+    const int64_t found = find_file_header(cursor.archive_file, from);
     if (found < 0) {
       // Nothing more: bytes after the last block that are no header (such
       // as padding) are not damage.
@@ -148,6 +181,11 @@ long next_trusted_header(ArchiveWalk& walk) {
       }
       position_at(cursor.archive_file, size < 0 ? trusted : size);
       return 0;
+    }
+    if (found <= trusted) {
+      // Inside what the file before claimed: nothing was passed over.
+      position_at(cursor.archive_file, found);
+      continue;
     }
     DamageReport damage{DamageReport::Kind::unreadable,
                         cursor.volume,

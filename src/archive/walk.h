@@ -53,6 +53,9 @@ struct ArchiveWalk {
   // The first volume's main header failed its check: its solid flag may be
   // wrong too.
   bool main_header_broken = false;
+  // Where a tolerant walk's search for a sound header may start: past the
+  // last header it took, at that file's data.
+  int64_t scan_floor = 0;
   // A header that failed its check led past the end of its file; the walk
   // ends there as a broken archive once that file is done.
   bool broken_past_end = false;
