@@ -57,16 +57,31 @@ void open_volume(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
   cursor.size = file_size(cursor.archive_file);
   cursor.start = 0;
+  // A later volume of a tolerant walk that has lost its marker or main
+  // header is still a part of the chain: its file headers are looked for
+  // from its start, and the chain's flags stay those of the volume before.
+  const bool was_solid = cursor.solid;
+  const auto headless = [&] {
+    cursor.solid = was_solid;
+    walk.scan_floor = 0;
+    position_at(cursor.archive_file, 0);
+  };
   if (walk.tolerant) {
     uint8_t marker[MARKER_SIZE] = {};
     const long got = read_bytes(cursor.archive_file, marker, sizeof marker);
     if (got != static_cast<long>(sizeof marker) || std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) {
       const int64_t found = find_marker(cursor.archive_file, 1);
+      if (found < 0 && cursor.volume > 0) return headless();
       if (found < 0) fail(Failure::bad_archive);
       cursor.start = found;
       report(walk, DamageReport::Kind::data_before_archive, 0, found);
     }
     position_at(cursor.archive_file, cursor.start);
+    if (cursor.volume > 0) {
+      MainHeader main;
+      if (read_main_header(cursor, main, nullptr) == 0) return headless();
+      position_at(cursor.archive_file, cursor.start);
+    }
   }
   bool main_broken = false;
   struct Watch final : ArchiveEvents {
