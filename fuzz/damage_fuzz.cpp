@@ -34,29 +34,39 @@ Bytes read_whole(const fs::path& file) {
   return out;
 }
 
+// The bytes of [from, to) that `after` changed from `before` (same length):
+// the range from the first to the last changed, or none.
+Touched changed(std::size_t v, const Bytes& before, const Bytes& after, std::size_t from, std::size_t to) {
+  while (from < to && before[from] == after[from]) ++from;
+  while (to > from && before[to - 1] == after[to - 1]) --to;
+  if (from == to) return {v, SIZE_MAX - 1, SIZE_MAX - 1};  // nothing changed: nothing touched
+  return {v, from, to};
+}
+
 // Applies the damage the input describes; returns what it touched.
 Touched damage(std::vector<Bytes>& volumes, const uint8_t* data, std::size_t size) {
   const std::size_t v = data[1] % volumes.size();
   Bytes& bytes = volumes[v];
+  const Bytes before = bytes;
   const std::size_t at =
       (data[2] | (data[3] << 8) | (static_cast<std::size_t>(data[4]) << 16)) % bytes.size();
   const uint8_t* more = data + 6;
   const std::size_t more_size = size - 6;
   const std::size_t length = std::min<std::size_t>(1 + data[5] * 4u, bytes.size() - at);
+  const auto begin = [&bytes](std::size_t i) { return bytes.begin() + static_cast<std::ptrdiff_t>(i); };
   switch (data[0] % 6) {
     case 0:  // bits flipped, from the input's bytes
       for (std::size_t i = 0; i < more_size && at + i < bytes.size(); ++i) bytes[at + i] ^= more[i];
-      return {v, at, std::min(bytes.size(), at + std::max<std::size_t>(more_size, 1))};
+      return changed(v, before, bytes, at, std::min(bytes.size(), at + more_size));
     case 1:  // a stretch zeroed
-      std::fill(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                bytes.begin() + static_cast<std::ptrdiff_t>(at + length), 0);
-      return {v, at, at + length};
+      std::fill(begin(at), begin(at + length), 0);
+      return changed(v, before, bytes, at, at + length);
     case 2:  // bytes inserted
-      bytes.insert(bytes.begin() + static_cast<std::ptrdiff_t>(at), more, more + more_size);
+      if (more_size == 0) return {v, SIZE_MAX - 1, SIZE_MAX - 1};
+      bytes.insert(begin(at), more, more + more_size);
       return {v, at, at};
     case 3:  // bytes lost
-      bytes.erase(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                  bytes.begin() + static_cast<std::ptrdiff_t>(at + length));
+      bytes.erase(begin(at), begin(at + length));
       return {v, at, at + length};
     case 4:  // a cut
       bytes.resize(at);
