@@ -294,6 +294,35 @@ struct Listing {
 // the code page cannot be used).
 DEZEK_API Listing list(const std::string& path, const ListOptions& options = {});
 
+struct SalvageOptions {
+  bool overwrite = false;  // an existing file at the new archive's path may be replaced
+  std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
+  std::function<void(const Damage&)> on_damage;                     // as in OpenOptions
+  // Told of each entry, kept or left out.
+  std::function<void(const std::string& path, bool kept)> on_entry;
+};
+
+enum class SalvageResult {
+  written,         // the new archive is in place
+  output_exists,   // something is at the new archive's path and overwrite was not given
+  output_guarded,  // that path is the archive read, or one of its volumes
+  output_failed,   // the new archive could not be written (nothing is left behind)
+};
+
+struct SalvageSummary {
+  SalvageResult result = SalvageResult::written;
+  long kept = 0;
+  long left_out = 0;
+};
+
+// Writes a new, sound archive at `output` holding every entry of the
+// archive at `path` (read past its damage, as tolerate_damage does) whose
+// data tests sound: each file's packed data copied as it is, its pieces
+// joined, behind a header written anew.  Of a solid archive, only the sound
+// front of its stream.  Throws when the archive cannot be read at all.
+DEZEK_API SalvageSummary salvage(const std::string& path, const std::string& output,
+                                 const SalvageOptions& options = {});
+
 // Shell wildcards over a whole path: '*' any run of characters, '/'
 // included; '?' any one character; '[abc]', '[a-z]' and '[!a-z]' (or
 // '[^a-z]') one of a set.  '/' and '\\' are the same separator in both

@@ -351,6 +351,18 @@ bool open_next_volume(ArchiveWalk& walk, bool continuing) {
     cursor.packed_file = cursor.archive_file;
     return true;
   }
+  if (continuing && walk.tolerant && !(file.flags & FILE_FLAG_FROM_PREV)) {
+    // What damage left of this volume begins with a file of its own, not
+    // the rest of the one being read: that one ends here, cut short, and
+    // the walk takes this header up as the next file.
+    walk.data_cut = true;
+    cursor.continues_next = false;
+    cursor.next_header_pos = file.offset;
+    cursor.packed_left = 0;
+    cursor.packed_file = cursor.archive_file;
+    position_at(cursor.archive_file, file.offset);
+    return true;
+  }
   if (continuing && !walk.data_cut) walk.events->file_continues(file);
 
   cursor.continues_next = (file.flags & FILE_FLAG_TO_NEXT) != 0;
@@ -379,6 +391,7 @@ int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
       walk.data_cut = true;
       return total;
     }
+    if (walk.packed_tap) walk.packed_tap(buffer + total, piece);
     total += static_cast<int>(piece);
     wanted -= piece;
     cursor.packed_left -= piece;

@@ -16,7 +16,9 @@
 // splits.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 
 #include "archive/archive_events.h"
@@ -53,6 +55,9 @@ struct ArchiveWalk {
   // The first volume's main header failed its check: its solid flag may be
   // wrong too.
   bool main_header_broken = false;
+  // Told of every byte of packed data read_packed gives out, in order (a
+  // copy of a file's data as it is unpacked).
+  std::function<void(const uint8_t* data, std::size_t length)> packed_tap;
   // Where a tolerant walk's search for a sound header may start: past the
   // last header it took, at that file's data.
   int64_t scan_floor = 0;
