@@ -1,10 +1,14 @@
 #include "archive/unpack.h"
 
+#include <algorithm>
+
 #include "archive/crc32.h"
 #include "archive/failure.h"
 #include "archive/format.h"
 #include "decompressor/code_sets.h"
 #include "decompressor/decompress.h"
+#include "decompressor/work_area.h"
+#include "platform/files.h"
 
 namespace dezek {
 namespace {
@@ -63,6 +67,39 @@ bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& ou
     sound = result == DECODE_OK;
   }
   return sound && (out.crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+}
+
+// A main header that failed its check may call a plain archive solid, or
+// the other way.  Read tolerantly, the files decide: the first compressed
+// file after another is unpacked (with no output) both ways from the same
+// start, and the way its CRC-32 matches is the archive's.  A few files are
+// tried at most; a file split over volumes cannot be read twice and is not.
+void settle_solid(ArchiveWalk& walk, Unpacker& unpacker, SolidGuess& guess) {
+  const FileHeader& file = walk.file;
+  if (!walk.tolerant || !walk.main_header_broken || guess.trials >= 4 || !guess.compressed_seen ||
+      file.method == METHOD_STORED || (file.flags & FILE_FLAG_TO_NEXT))
+    return;
+  ++guess.trials;
+  uint8_t* const state = unpacker.work.base;
+  const std::vector<uint8_t> saved(state, state + TABLES_OFFSET);
+  const int64_t start = tell(walk.cursor.archive_file);
+  const bool assumed = walk.cursor.solid;
+  const auto rewind = [&](bool solid) {
+    std::copy(saved.begin(), saved.end(), state);
+    if (!seek_to(walk.cursor.archive_file, start)) fail(Failure::read_error);
+    walk.data_cut = false;
+    walk.cursor.solid = solid;
+    unpacker.continue_solid = solid;
+  };
+  for (const bool solid : {assumed, !assumed}) {
+    rewind(solid);
+    if (unpack_file(walk, unpacker, {})) {
+      guess.trials = 4;  // settled
+      rewind(solid);
+      return;
+    }
+  }
+  rewind(assumed);
 }
 
 }  // namespace dezek

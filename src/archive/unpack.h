@@ -43,4 +43,19 @@ void start_unpacker(Unpacker& unpacker);
 // (write_error).
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output);
 
+// Settling whether a stream is solid when the main header that says so
+// failed its check (see settle_solid).
+struct SolidGuess {
+  bool compressed_seen = false;  // a compressed file has been unpacked
+  int trials = 0;                // files unpacked both ways so far
+};
+
+// For a tolerant walk whose first main header failed its check, and the
+// walk's current file (at its packed data): when it is the first
+// compressed file after another, unpacks it (with no output) both ways and
+// sets the walk's solid flag (and the unpacker's) to the way its CRC-32
+// matches, then stands at its data again with the decoder as it was.
+// Otherwise does nothing.  The caller sets compressed_seen.
+void settle_solid(ArchiveWalk& walk, Unpacker& unpacker, SolidGuess& guess);
+
 }  // namespace dezek

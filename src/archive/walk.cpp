@@ -151,6 +151,16 @@ long next_trusted_header(ArchiveWalk& walk) {
       }
     }
     const int64_t size = cursor.size;
+    if (!garbage && n == 0 && size >= 0 && trusted > size && walk.scan_floor < size) {
+      // The block before claimed more than the file holds; bytes lost from
+      // its data may have drawn the headers after it inside that claim.
+      const int64_t inside = find_file_header(cursor.archive_file, walk.scan_floor);
+      if (inside >= 0 && inside < size) {
+        walk.scan_floor = inside + 1;
+        position_at(cursor.archive_file, inside);
+        continue;
+      }
+    }
     if (!garbage && n == 0 && (size < 0 || trusted >= size)) return 0;
     if (!garbage && n > 0 && !file.broken) {
       if (size >= 0 && cursor.next_header_pos > size)

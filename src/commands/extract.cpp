@@ -1,17 +1,12 @@
 #include "commands/extract.h"
 
-#include <algorithm>
-#include <vector>
-
 #include "archive/format.h"
 #include "archive/unpack.h"
 #include "archive/volume_name.h"
 #include "archive/walk.h"
 #include "commands/output_names.h"
 #include "commands/selection.h"
-#include "decompressor/work_area.h"
 #include "platform/disk.h"
-#include "platform/files.h"
 
 namespace dezek {
 namespace {
@@ -23,10 +18,9 @@ struct ExtractRun {
   ArchiveWalk walk;
   Unpacker unpacker;
   Disk disk;
-  int output_fd = -1;            // the file being written; closed unchecked when a failure cuts the run short
-  DiskEntry output_entry;        // what output_fd was made for
-  bool compressed_seen = false;  // a compressed file has been unpacked
-  int solid_trials = 0;          // files unpacked both ways to settle whether the stream is solid
+  int output_fd = -1;      // the file being written; closed unchecked when a failure cuts the run short
+  DiskEntry output_entry;  // what output_fd was made for
+  SolidGuess solid_guess;  // whether the stream is solid, when a broken main header cannot say
 
   // A failure that cuts the run short leaves the file being written as far
   // as it got, unless damaged files are not to be kept: it is not whole.
@@ -66,40 +60,6 @@ void handle_folder(ExtractRun& run, const OutputName& out, bool skip) {
   } else if (!out.refused) {
     if (create_folder(run.disk, disk_entry(file, out))) run.events.folder_entry(file, FolderAction::made);
   }
-}
-
-// A main header that failed its check may call a plain archive solid, or
-// the other way.  Read tolerantly, the files decide: the first compressed
-// file after another is unpacked (with no output) both ways from the same
-// start, and the way its CRC-32 matches is the archive's.  A few files are
-// tried at most; a file split over volumes cannot be read twice and is not.
-void settle_solid(ExtractRun& run) {
-  ArchiveWalk& walk = run.walk;
-  const FileHeader& file = walk.file;
-  if (!run.request.tolerant || !walk.main_header_broken || run.solid_trials >= 4 || !run.compressed_seen ||
-      file.method == METHOD_STORED || (file.flags & FILE_FLAG_TO_NEXT))
-    return;
-  ++run.solid_trials;
-  uint8_t* const state = run.unpacker.work.base;
-  const std::vector<uint8_t> saved(state, state + TABLES_OFFSET);
-  const int64_t start = tell(walk.cursor.archive_file);
-  const bool assumed = walk.cursor.solid;
-  const auto rewind = [&](bool solid) {
-    std::copy(saved.begin(), saved.end(), state);
-    if (!seek_to(walk.cursor.archive_file, start)) fail(Failure::read_error);
-    walk.data_cut = false;
-    walk.cursor.solid = solid;
-    run.unpacker.continue_solid = solid;
-  };
-  for (const bool solid : {assumed, !assumed}) {
-    rewind(solid);
-    if (unpack_file(walk, run.unpacker, {})) {
-      run.solid_trials = 4;  // settled
-      rewind(solid);
-      return;
-    }
-  }
-  rewind(assumed);
 }
 
 void extract_files(ExtractRun& run) {
@@ -202,10 +162,10 @@ void extract_files(ExtractRun& run) {
     }
     // In a solid stream, damage anywhere before a compressed file leaves
     // its decoder without the history it needs.
-    settle_solid(run);
+    if (request.tolerant) settle_solid(walk, run.unpacker, run.solid_guess);
     const bool stream_broken = walk.cursor.solid && walk.damaged && file.method != METHOD_STORED;
     const bool ok = unpack_file(walk, run.unpacker, output);
-    if (file.method != METHOD_STORED) run.compressed_seen = true;
+    if (file.method != METHOD_STORED) run.solid_guess.compressed_seen = true;
     if (!ok && request.tolerant && (walk.data_cut || stream_broken)) {
       events.file_lost(file);
     } else {
@@ -229,7 +189,7 @@ void extract_files(ExtractRun& run) {
 
 ExtractOutcome extract_archive(const ExtractRequest& request, ExtractEvents& events) {
   ExtractOutcome outcome;
-  ExtractRun run{request, events, outcome, {}, {}, {}, -1, {}, false, 0};
+  ExtractRun run{request, events, outcome, {}, {}, {}, -1, {}, {}};
   run.walk.tolerant = request.tolerant;
   try {
     extract_files(run);

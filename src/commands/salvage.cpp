@@ -37,7 +37,7 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
     Unpacker unpacker;
     start_unpacker(unpacker);
     open_archive(walk, request.archive_name, events);
-    const bool solid = walk.cursor.solid;
+    SolidGuess solid_guess;
     if (!begin_new_file(output, request.output)) {
       outcome.end = SalvageEnd::output_failed;
       return outcome;
@@ -47,7 +47,7 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
     const auto append = [&](const std::vector<uint8_t>& bytes, int64_t at) {
       if (!write_new_file(output, at, bytes.data(), bytes.size())) write_failed = true;
     };
-    append(encode_archive_start(solid ? MAIN_FLAG_SOLID : 0), 0);
+    append(encode_archive_start(walk.cursor.solid ? MAIN_FLAG_SOLID : 0), 0);
     end = static_cast<int64_t>(MARKER_SIZE + MAIN_HEADER_READ_SIZE);
 
     bool stream_kept = true;  // solid: every file so far was kept
@@ -63,16 +63,22 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
       const int64_t data_at =
           header_at + static_cast<int64_t>(FILE_HEADER_FIXED_SIZE + header.stored_name.size());
       int64_t data_end = data_at;
-      walk.packed_tap = [&](const uint8_t* data, std::size_t length) {
+      const auto tap = [&](const uint8_t* data, std::size_t length) {
         if (!write_new_file(output, data_end, data, length)) write_failed = true;
         data_end += static_cast<int64_t>(length);
       };
+      walk.packed_tap = tap;
       bool sound = false;
       if (is_folder(header) && header.packed_size == 0) {
         sound = true;
       } else if (stream_kept && header.unpack_version == UNPACK_VERSION &&
                  !(header.flags & FILE_FLAG_ENCRYPTED)) {
+        // Settling reads the data with no copy taken, then stands at it again.
+        walk.packed_tap = nullptr;
+        settle_solid(walk, unpacker, solid_guess);
+        walk.packed_tap = tap;
         sound = unpack_file(walk, unpacker, {}) && !walk.data_cut;
+        if (header.method != METHOD_STORED) solid_guess.compressed_seen = true;
       }
       walk.packed_tap = nullptr;
       const uint64_t packed = static_cast<uint64_t>(data_end - data_at);
@@ -86,13 +92,15 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
         ++outcome.saved;
         events.file_saved(header);
       } else {
-        if (solid) stream_kept = false;
+        if (walk.cursor.solid) stream_kept = false;
         ++outcome.left_out;
         events.file_left_out(header);
       }
       pass_data(walk);
     }
     close_archive(walk);
+    // The stream's kind, as the files settled it.
+    append(encode_archive_start(walk.cursor.solid ? MAIN_FLAG_SOLID : 0), 0);
     if (write_failed || !truncate_new_file(output, end)) {
       outcome.end = SalvageEnd::output_failed;
       return outcome;

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
   }
   try {
     if (settings.command == Command::cat) return cat_files(settings);
+    if (settings.command == Command::salvage) return salvage_files(settings);
     return run_archives(settings);
   } catch (const std::bad_alloc&) {
     std::cerr << "zek: not enough memory\n";

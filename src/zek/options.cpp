@@ -12,7 +12,7 @@ struct CommandName {
 };
 constexpr CommandName COMMANDS[] = {
     {"list", Command::list}, {"test", Command::test}, {"extract", Command::extract},
-    {"cat", Command::cat},   {"info", Command::info},
+    {"cat", Command::cat},   {"info", Command::info}, {"salvage", Command::salvage},
 };
 
 const char* name_of(Command command) {
@@ -28,11 +28,13 @@ const char* name_of(Command command) {
 bool takes(Command command, const std::string& option) {
   const bool selects = command == Command::list || command == Command::test || command == Command::extract;
   if (option == "--include" || option == "--exclude") return selects;
-  if (option == "--json") return command != Command::cat;
-  if (option == "--jobs") return command != Command::cat;
+  if (option == "--json") return command != Command::cat && command != Command::salvage;
+  if (option == "--jobs") return command != Command::cat && command != Command::salvage;
+  if (option == "--output") return command == Command::salvage;
+  if (option == "--overwrite") return command == Command::extract || command == Command::salvage;
+  if (option == "--strict") return command != Command::salvage;
   if (option == "--long") return command == Command::list;
-  if (option == "--directory" || option == "--flat" || option == "--overwrite" ||
-      option == "--keep-damaged" || option == "--verbose")
+  if (option == "--directory" || option == "--flat" || option == "--keep-damaged" || option == "--verbose")
     return command == Command::extract;
   return true;  // --quiet, --codepage, --help
 }
@@ -56,13 +58,14 @@ std::optional<std::string> long_name(char letter) {
     case 'C': return "--directory";
     case 'j': return "--jobs";
     case 'v': return "--verbose";
+    case 'o': return "--output";
     default: return std::nullopt;
   }
 }
 
 bool wants_value(const std::string& option) {
   return option == "--include" || option == "--exclude" || option == "--directory" || option == "--jobs" ||
-         option == "--codepage";
+         option == "--codepage" || option == "--output";
 }
 
 void apply(Settings& s, const std::string& option, const std::string& value) {
@@ -85,6 +88,8 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
     s.keep_damaged = true;
   else if (option == "--strict")
     s.strict = true;
+  else if (option == "--output")
+    s.output = value;
   else if (option == "--include")
     s.includes.push_back(value);
   else if (option == "--exclude")
@@ -102,7 +107,7 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
 bool known_long(const std::string& option) {
   for (const char* known :
        {"--help", "--quiet", "--json", "--long", "--verbose", "--flat", "--overwrite", "--keep-damaged",
-        "--include", "--exclude", "--directory", "--jobs", "--codepage", "--strict"}) {
+        "--include", "--exclude", "--directory", "--jobs", "--codepage", "--strict", "--output"}) {
     if (option == known) return true;
   }
   return false;
@@ -181,6 +186,10 @@ Settings parse_command_line(const std::vector<std::string>& args, const std::str
   if (s.help) return s;
 
   if (operands.empty()) usage("no archive given");
+  if (s.command == Command::salvage) {
+    if (operands.size() != 1) usage("salvage takes one archive");
+    if (s.output.empty()) usage("salvage wants the new archive's name: -o NEW.zek");
+  }
   if (s.command == Command::cat) {
     s.archives.push_back(operands.front());
     s.paths.assign(operands.begin() + 1, operands.end());
@@ -247,6 +256,14 @@ std::string help_text(Command command) {
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
              "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n";
+    case Command::salvage:
+      return "Usage: zek salvage ARCHIVE -o NEW.zek [--overwrite]\n"
+             "Write a new, sound archive holding every file of ARCHIVE that tests sound, read past\n"
+             "its damage: each file's packed data copied as it is, its headers written anew. Of a\n"
+             "solid archive, the sound front of its stream.\n\n"
+             "  -o, --output=NEW.zek   the new archive (written whole, or not at all)\n"
+             "      --overwrite        replace an existing file at NEW.zek\n"
+             "  -q, --quiet            no summary\n";
     case Command::none: break;
   }
   return "Usage: zek COMMAND [OPTION]... ARCHIVE...\n"
@@ -256,7 +273,8 @@ std::string help_text(Command command) {
          "  test     unpack and check every file\n"
          "  extract  extract files below a folder (-C DIR)\n"
          "  cat      write files to standard output\n"
-         "  info     the archive as a whole\n\n"
+         "  info     the archive as a whole\n"
+         "  salvage  a new archive of every file of a damaged one that tests sound\n\n"
          "  -h, --help     this text; 'zek COMMAND --help' for a command's options\n"
          "  -V, --version  the version\n\n"
          "Damaged archives are read past their damage, and every file that survived is given back\n"

@@ -7,7 +7,7 @@
 
 namespace dezek::zek {
 
-enum class Command { none, list, test, extract, cat, info };
+enum class Command { none, list, test, extract, cat, info, salvage };
 
 struct Settings {
   Command command = Command::none;
@@ -22,6 +22,7 @@ struct Settings {
   bool keep_damaged = false;  // extract --keep-damaged
   bool strict = false;        // --strict: stop at the first damage instead of going past it
   std::string directory;      // extract -C
+  std::string output;         // salvage -o
   std::string code_page = "437";
   unsigned jobs = 0;  // 0: one per core
   std::vector<std::string> includes;

@@ -63,5 +63,6 @@ Report unpack_archive(const Job& job);  // test and extract
 Report info_archive(const Job& job);
 // cat writes to standard output itself, as it unpacks.
 int cat_files(const Settings& settings);
+int salvage_files(const Settings& settings);
 
 }  // namespace dezek::zek

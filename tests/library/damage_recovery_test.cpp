@@ -103,6 +103,27 @@ class DamageRecoveryTest : public LibraryTest {
     for (const Entry& entry : listing.entries) listed.insert(entry.name);
     for (const std::string& name : builder::untouched_files(set, damage.touched))
       EXPECT_TRUE(listed.contains(name)) << name << " not listed";
+
+    // Salvaging writes an archive that is sound throughout, read strictly,
+    // and holds every survivor whole.
+    SalvageOptions salvage_options;
+    salvage_options.overwrite = true;
+    const SalvageSummary salvaged = salvage(archive, path("new.zek"), salvage_options);
+    ASSERT_EQ(salvaged.result, SalvageResult::written);
+    std::map<std::string, Bytes> kept;
+    Archive sound(path("new.zek"));
+    while (const Entry* entry = sound.next()) {
+      EXPECT_TRUE(entry->header_intact) << entry->name;
+      const Bytes content = read_rest(sound, 65536);
+      EXPECT_TRUE(sound.data_ok()) << entry->name << " was kept damaged";
+      kept[entry->name] = content;
+    }
+    EXPECT_EQ(static_cast<long>(kept.size()), salvaged.kept);
+    for (const std::string& name : builder::untouched_files(set, damage.touched)) {
+      const auto kept_file = kept.find(name);
+      ASSERT_NE(kept_file, kept.end()) << name << " not kept";
+      EXPECT_EQ(kept_file->second, by_path[slash_path(name)]->content) << name;
+    }
   }
 };
 
