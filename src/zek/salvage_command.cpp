@@ -15,7 +15,11 @@ int salvage_files(const Settings& settings) {
   options.overwrite = settings.overwrite;
   MissingVolume missing;
   options.on_volume_needed = missing.callback();
-  options.on_damage = [&](const Damage& damage) { report.damage(archive, damage, false); };
+  long lost = 0;
+  options.on_damage = [&](const Damage& damage) {
+    report.damage(archive, damage, false);
+    if (!damage.lost_path.empty()) ++lost;
+  };
   options.on_entry = [&](const std::string& path, bool kept) {
     if (!kept) report.error(archive, terminal_safe(path) + ": does not test sound; left out", STATUS_PROBLEM);
   };

@@ -1,0 +1,31 @@
+# zek reads past damage and gives back every file that survived it; the
+# damage is told, what came back is summed up, and the status is 1.  Here
+# one bit of b.txt's packed size is hit: the walk searches for the next
+# sound header, and b.txt, whose header began the stretch passed over, is
+# lost.  --strict stops at the damage, as dezek does.  salvage writes a new
+# archive of what tests sound, and that one is sound throughout.  A
+# self-extractor's program (junk before the archive) is told, and is no
+# damage.
+zekbuild plain.zek archive 'file a.txt text=alpha' 'file b.txt text=bravo' \
+  'file c.txt text=charlie\n times=50 pack' 'file d.txt text=delta'
+cp plain.zek sound.zek
+# b.txt's header starts at 62 (20 for the marker and main header, 42 for
+# a.txt); its packed size at 62 + 7.
+printf '\001' | dd of=plain.zek bs=1 seek=$((62 + 8)) conv=notrunc 2>/dev/null
+zek test plain.zek
+echo "exit $?"
+zek test --json plain.zek | jq -c '{ok, errors, lost, damage}'
+zek extract -C out plain.zek 2>&1
+echo "exit $?"
+tree_of out
+zek test --strict plain.zek 2>&1
+echo "exit $?"
+zek salvage plain.zek -o new.zek
+echo "exit $?"
+zek test new.zek
+echo "exit $?"
+zek salvage plain.zek -o new.zek 2>&1
+echo "exit $?"
+{ head -c 4096 /dev/zero | tr '\0' 'J'; cat sound.zek; } >sfx.zek
+zek test sfx.zek
+echo "exit $?"
