@@ -31,7 +31,8 @@ int salvage_files(const Settings& settings) {
           report.out += terminal_safe(archive) + ": " + std::to_string(summary.kept) +
                         (summary.kept == 1 ? " entry" : " entries") + " kept in " +
                         terminal_safe(settings.output) + ", " + std::to_string(summary.left_out) +
-                        " left out\n";
+                        " left out" +
+                        (lost > 0 ? ", " + std::to_string(lost) + " lost to damage" : std::string()) + "\n";
         break;
       case SalvageResult::output_exists:
         report.error(
