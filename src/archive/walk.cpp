@@ -142,8 +142,22 @@ long next_trusted_header(ArchiveWalk& walk) {
       garbage = true;  // a block header too short to be one
     }
     // Blocks of unknown types passed over on the way to another header are
-    // damage, whatever that header turns out to be.  After the last block
-    // they are trailing bytes (padding, say), looked through below.
+    // damage, whatever that header turns out to be, and what they claimed
+    // to span may hide sound headers: a sound header found before the one
+    // read (searching from the data of the file before, as below) is where
+    // the walk goes on.  After the last block they are trailing bytes
+    // (padding, say), looked through below.
+    if ((garbage || n > 0) && !passed.unknown.empty()) {
+      const int64_t from = std::min(trusted, walk.scan_floor);
+      const int64_t limit = garbage ? passed.unknown.back().second : file.offset;
+      const int64_t hidden = find_file_header(cursor.archive_file, from);
+      if (hidden >= 0 && hidden < limit) {
+        if (hidden > trusted) report(walk, DamageReport::Kind::unreadable, trusted, hidden - trusted);
+        walk.scan_floor = hidden + 1;
+        position_at(cursor.archive_file, hidden);
+        continue;
+      }
+    }
     if (garbage || n > 0) {
       for (const auto& [offset, end] : passed.unknown) {
         const int64_t stop = cursor.size >= 0 ? std::min(end, cursor.size) : end;
@@ -180,10 +194,10 @@ long next_trusted_header(ArchiveWalk& walk) {
     // that does not check out, or one too short to be one: the next sound
     // file header after the last block trusted is where the walk goes on.
     // The file before may have been shorter than its header said (bytes
-    // lost from its data), so after a bad header, or a block of no known
-    // type, the search starts where that file's data began.
-    const bool bad_block = garbage || n > 0 || !passed.unknown.empty();
-    const int64_t from = bad_block ? std::min(trusted, walk.scan_floor) : trusted;
+    // lost from its data): the search starts where that file's data began.
+    // (After the last block, as with padding, that reads the last file's
+    // data once more: a cost in time only.)
+    const int64_t from = std::min(trusted, walk.scan_floor);
     const int64_t found = find_file_header(cursor.archive_file, from);
     if (found < 0) {
       // Nothing more: bytes after the last block that are no header (such
