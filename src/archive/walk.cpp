@@ -95,6 +95,10 @@ void open_volume(ArchiveWalk& walk) {
   } watch(*walk.events, main_broken);
   require_main_header(cursor, walk.main_header, &watch);
   if (cursor.volume == 0) walk.main_header_broken = main_broken;
+  // A chain is solid or not as a whole: read tolerantly, a later volume's
+  // main header (perhaps damaged) does not change what the first said, or
+  // what its files settled.
+  if (walk.tolerant && cursor.volume > 0) cursor.solid = was_solid;
   walk.scan_floor = cursor.start;
   // The volumes of a chain share their main header's flags: a sound one in
   // the next volume says what a broken one here does not.
