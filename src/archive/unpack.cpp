@@ -49,6 +49,11 @@ void start_unpacker(Unpacker& unpacker) {
   unpacker.copy_buffer.resize(COPY_REQUEST);
 }
 
+bool sizes_agree(const FileHeader& file) {
+  if (file.method == METHOD_STORED) return file.packed_size == file.unpacked_size;
+  return file.unpacked_size > 0 || file.packed_size == 0;
+}
+
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output) {
   begin_data(walk);
   CheckedOutput out{output};

@@ -43,6 +43,14 @@ void start_unpacker(Unpacker& unpacker);
 // (write_error).
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output);
 
+// Whether a header's sizes agree with each other as a sound one's must: a
+// stored file's packed and unpacked sizes are the same, and a compressed
+// file with data unpacks to something.  A header that failed its check and
+// was used as read must pass this too before its file counts as sound:
+// damage that zeroed both a size and the CRC-32 would otherwise make an
+// empty file look whole.
+bool sizes_agree(const FileHeader& file);
+
 // Settling whether a stream is solid when the main header that says so
 // failed its check (see settle_solid).
 struct SolidGuess {

@@ -164,7 +164,11 @@ void extract_files(ExtractRun& run) {
     // its decoder without the history it needs.
     if (request.tolerant) settle_solid(walk, run.unpacker, run.solid_guess);
     const bool stream_broken = walk.cursor.solid && walk.damaged && file.method != METHOD_STORED;
-    const bool ok = unpack_file(walk, run.unpacker, output);
+    // A header used as read though its check failed must at least agree
+    // with itself (its first piece's: split files' sizes are the whole's).
+    const bool header_doubtful = request.tolerant && file.broken && !(file.flags & FILE_FLAG_TO_NEXT);
+    const bool sizes_sound = !header_doubtful || sizes_agree(file);
+    const bool ok = unpack_file(walk, run.unpacker, output) && sizes_sound;
     if (file.method != METHOD_STORED) run.solid_guess.compressed_seen = true;
     if (!ok && request.tolerant && (walk.data_cut || stream_broken)) {
       events.file_lost(file);

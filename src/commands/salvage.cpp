@@ -77,7 +77,8 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
         walk.packed_tap = nullptr;
         settle_solid(walk, unpacker, solid_guess);
         walk.packed_tap = tap;
-        sound = unpack_file(walk, unpacker, {}) && !walk.data_cut;
+        sound = unpack_file(walk, unpacker, {}) && !walk.data_cut &&
+                (!header.broken || (header.flags & FILE_FLAG_TO_NEXT) || sizes_agree(header));
         if (header.method != METHOD_STORED) solid_guess.compressed_seen = true;
       }
       walk.packed_tap = nullptr;

@@ -69,6 +69,15 @@ struct Archive::State final : ArchiveEvents {
     // The header read last is that of the file's last piece: its check
     // covers the whole file.
     ok = sound && (crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+    // A header used as read though its check failed must agree with itself
+    // too (see sizes_agree).
+    if (ok && walk.tolerant && !entry.header_intact && !entry.split) {
+      FileHeader first = walk.file;
+      first.method = entry.method;
+      first.packed_size = static_cast<uint32_t>(entry.packed_size);
+      first.unpacked_size = entry.size;
+      ok = sizes_agree(first);
+    }
     data = Data::done;
     pass_data(walk);
   }
