@@ -130,6 +130,19 @@ struct PassedBlocks final : ArchiveEvents {
   }
 };
 
+// Reports `length` bytes from `offset` passed over; `header_read` says
+// the walk's current header began them, and names the file lost with them.
+void report_unreadable(ArchiveWalk& walk, int64_t offset, int64_t length, bool header_read) {
+  DamageReport damage{
+      DamageReport::Kind::unreadable, walk.cursor.volume, walk.archive_name, offset, length, {}, false};
+  if (header_read) {
+    damage.lost_name = walk.file.name;
+    damage.lost_dos_name = walk.file.host_os == HOST_OS_MSDOS;
+  }
+  walk.damaged = true;
+  walk.events->damage_found(damage);
+}
+
 // The tolerant reading of one header; see next_header.
 long next_trusted_header(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
@@ -207,21 +220,7 @@ long next_trusted_header(ArchiveWalk& walk) {
       // Nothing more: bytes after the last block that are no header (such
       // as padding) are not damage.
       if (!garbage && n == 0) return 0;
-      if (size > trusted) {
-        DamageReport damage{DamageReport::Kind::unreadable,
-                            cursor.volume,
-                            walk.archive_name,
-                            trusted,
-                            size - trusted,
-                            {},
-                            false};
-        if (!garbage && n > 0) {
-          damage.lost_name = file.name;
-          damage.lost_dos_name = file.host_os == HOST_OS_MSDOS;
-        }
-        walk.damaged = true;
-        walk.events->damage_found(damage);
-      }
+      if (size > trusted) report_unreadable(walk, trusted, size - trusted, !garbage && n > 0);
       position_at(cursor.archive_file, size < 0 ? trusted : size);
       return 0;
     }
@@ -230,19 +229,7 @@ long next_trusted_header(ArchiveWalk& walk) {
       position_at(cursor.archive_file, found);
       continue;
     }
-    DamageReport damage{DamageReport::Kind::unreadable,
-                        cursor.volume,
-                        walk.archive_name,
-                        trusted,
-                        found - trusted,
-                        {},
-                        false};
-    if (!garbage && n > 0) {
-      damage.lost_name = file.name;
-      damage.lost_dos_name = file.host_os == HOST_OS_MSDOS;
-    }
-    walk.damaged = true;
-    walk.events->damage_found(damage);
+    report_unreadable(walk, trusted, found - trusted, !garbage && n > 0);
     position_at(cursor.archive_file, found);
   }
 }

@@ -20,26 +20,27 @@ void set_times(int fd, uint32_t file_time, DosTimes* dos_times) {
   ::futimens(fd, times);
 }
 
+// The fields of an MS-DOS date and time.
+struct DosFields {
+  int year, month, day, hour, minute, seconds;
+};
+
+DosFields fields_of(uint32_t file_time) {
+  return {static_cast<int>(file_time >> 25) + 1980,   static_cast<int>((file_time >> 21) & 0x0F),
+          static_cast<int>((file_time >> 16) & 0x1F), static_cast<int>((file_time >> 11) & 0x1F),
+          static_cast<int>((file_time >> 5) & 0x3F),  static_cast<int>(file_time & 0x1F) * 2};
+}
+
 }  // namespace
 
 bool is_real_date(uint32_t file_time) {
-  const int seconds = static_cast<int>(file_time & 0x1F) * 2;
-  const int minute = static_cast<int>((file_time >> 5) & 0x3F);
-  const int hour = static_cast<int>((file_time >> 11) & 0x1F);
-  const int day = static_cast<int>((file_time >> 16) & 0x1F);
-  const int month = static_cast<int>((file_time >> 21) & 0x0F);
-  const int year = static_cast<int>(file_time >> 25) + 1980;
-  return month >= 1 && month <= 12 && day >= 1 && day <= days_in_month(year, month) && hour <= 23 &&
-         minute <= 59 && seconds <= 59;
+  const DosFields f = fields_of(file_time);
+  return f.month >= 1 && f.month <= 12 && f.day >= 1 && f.day <= days_in_month(f.year, f.month) &&
+         f.hour <= 23 && f.minute <= 59 && f.seconds <= 59;
 }
 
 std::optional<std::time_t> dos_time_to_unix(uint32_t file_time) {
-  const int seconds = static_cast<int>(file_time & 0x1F) * 2;
-  const int minute = static_cast<int>((file_time >> 5) & 0x3F);
-  const int hour = static_cast<int>((file_time >> 11) & 0x1F);
-  const int day = static_cast<int>((file_time >> 16) & 0x1F);
-  const int month = static_cast<int>((file_time >> 21) & 0x0F);
-  const int year = static_cast<int>(file_time >> 25) + 1980;
+  const auto [year, month, day, hour, minute, seconds] = fields_of(file_time);
   // mktime would quietly roll 31 February over into March; a date that is
   // not one leaves the file's own time alone instead.
   if (!is_real_date(file_time)) return std::nullopt;

@@ -52,10 +52,7 @@ Report info_archive(const Job& job) {
   const Settings& settings = job.settings;
   Report report;
   MissingVolume missing;
-  ListOptions options;
-  options.code_page = settings.code_page;
-  options.on_volume_needed = missing.callback();
-  options.tolerate_damage = !settings.strict;
+  const ListOptions options = listing_options(settings, missing);
   Listing listing;
   try {
     listing = list(job.archive, options);

@@ -32,6 +32,14 @@ bool selected(const Settings& settings, const Entry& entry) {
   return true;
 }
 
+ListOptions listing_options(const Settings& settings, MissingVolume& missing) {
+  ListOptions options;
+  options.code_page = settings.code_page;
+  options.on_volume_needed = missing.callback();
+  options.tolerate_damage = !settings.strict;
+  return options;
+}
+
 std::string MissingVolume::words(ErrorCode code) const {
   if (code == ErrorCode::volume_declined && !name.empty())
     return "volume " + terminal_safe(name) + " is missing";

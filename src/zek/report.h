@@ -58,6 +58,10 @@ struct MissingVolume {
   std::string words(ErrorCode code) const;
 };
 
+// The library's listing options as the settings ask for them, a missing
+// volume noted in `missing`.
+ListOptions listing_options(const Settings& settings, MissingVolume& missing);
+
 Report list_archive(const Job& job);
 Report unpack_archive(const Job& job);  // test and extract
 Report info_archive(const Job& job);

@@ -61,11 +61,7 @@ Report unpack_archive(const Job& job) {
   std::optional<Listing> listing;
   if (settings.json) {
     try {
-      ListOptions list_options;
-      list_options.code_page = settings.code_page;
-      list_options.on_volume_needed = missing.callback();
-      list_options.tolerate_damage = !settings.strict;
-      listing = list(job.archive, list_options);
+      listing = list(job.archive, listing_options(settings, missing));
     } catch (const Error& error) {
       report.error(job.archive, missing.words(error.code()), STATUS_FAILED);
       Json j = archive_json(job.archive, nullptr);
