@@ -78,6 +78,26 @@ Touched damage(std::vector<Bytes>& volumes, const uint8_t* data, std::size_t siz
   }
 }
 
+// Whether some file was touched without being taken away whole: all do
+// when bytes were changed or added; when bytes were removed, a file that
+// lay wholly inside what was removed leaves no trace, one that was cut does.
+bool leaves_trace(const PlacedSet& set, const Touched& touched, bool removed) {
+  if (!removed) return true;
+  for (const dezek::builder::PlacedFile& file : set.files) {
+    bool taken = false, left = false;
+    for (const dezek::builder::Piece& piece : file.pieces) {
+      const bool same_volume = piece.volume == touched.volume;
+      const bool overlaps = same_volume && touched.from < piece.end && touched.to > piece.begin;
+      const bool inside = same_volume && touched.from <= piece.begin && touched.to >= piece.end;
+      if (overlaps && !inside) return true;
+      (inside ? taken : left) = true;
+    }
+    // A file split over volumes that lost one piece and kept another.
+    if (taken && left) return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -132,7 +152,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const std::string& name : untouched) {
     if (!found.contains(name)) __builtin_trap();
   }
-  if (untouched.size() < set.files.size() &&
+  // Damage that leaves a trace must not pass for sound.  What removes
+  // whole files and nothing else (a cut, or bytes lost, exactly at their
+  // edges) leaves an archive that is sound as it stands.
+  if (untouched.size() < set.files.size() && leaves_trace(set, touched, (data[0] % 6) >= 3) &&
       summary.errors + summary.damage + summary.broken_headers + damage_told == 0)
     __builtin_trap();
   return 0;
