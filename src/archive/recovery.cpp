@@ -101,6 +101,25 @@ int64_t find_file_header(std::FILE* file, int64_t from) {
               });
 }
 
+bool uniform_bytes(std::FILE* file, int64_t from, int64_t to) {
+  if (from >= to) return true;
+  if (!seek_to(file, from)) return false;
+  std::vector<uint8_t> buffer(
+      static_cast<std::size_t>(std::min<int64_t>(to - from, static_cast<int64_t>(SCAN_PIECE))));
+  int value = -1;
+  for (int64_t left = to - from; left > 0;) {
+    const std::size_t want =
+        static_cast<std::size_t>(std::min<int64_t>(left, static_cast<int64_t>(buffer.size())));
+    if (read_bytes(file, buffer.data(), want) != static_cast<long>(want)) return false;
+    if (value < 0) value = buffer[0];
+    for (std::size_t i = 0; i < want; ++i) {
+      if (buffer[i] != value) return false;
+    }
+    left -= static_cast<int64_t>(want);
+  }
+  return true;
+}
+
 bool sound_file_header_at(std::FILE* file, int64_t at) {
   if (!seek_to(file, at)) return false;
   uint8_t header[FILE_HEADER_FIXED_SIZE + SCAN_NAME_LIMIT];

@@ -29,6 +29,9 @@ int64_t find_marker(std::FILE* file, int64_t from);
 // check value matches, or -1.  The file position is left undefined.
 int64_t find_file_header(std::FILE* file, int64_t from);
 
+// Whether the bytes [from, to) of the file are all one value (padding).
+bool uniform_bytes(std::FILE* file, int64_t from, int64_t to);
+
 // Whether a file header whose check matches starts at `at` (positions the
 // file after it: the caller seeks where it needs to).
 bool sound_file_header_at(std::FILE* file, int64_t at);

@@ -125,8 +125,10 @@ bool known_block_type(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
 // The blocks of unknown types a header read passed over.
 struct PassedBlocks final : ArchiveEvents {
   std::vector<std::pair<int64_t, int64_t>> unknown;
+  int64_t last_end = -1;  // where the last block passed over ends
   void block_passed(uint8_t type, int64_t offset, int64_t end) override {
     if (!known_block_type(type)) unknown.emplace_back(offset, end);
+    last_end = end;
   }
 };
 
@@ -217,9 +219,14 @@ long next_trusted_header(ArchiveWalk& walk) {
     const int64_t from = std::min(trusted, walk.scan_floor);
     const int64_t found = find_file_header(cursor.archive_file, from);
     if (found < 0) {
-      // Nothing more: bytes after the last block that are no header (such
-      // as padding) are not damage.
-      if (!garbage && n == 0) return 0;
+      // Nothing more.  After the last block, blocks of known types that end
+      // with the file, or padding (one byte value throughout, as 0x1A or
+      // zeros to a sector's end), are no damage; anything else there is
+      // what is left of something that was lost.
+      if (!garbage && n == 0 &&
+          ((passed.unknown.empty() && passed.last_end == size) ||
+           uniform_bytes(cursor.archive_file, trusted, size)))
+        return 0;
       if (size > trusted) report_unreadable(walk, trusted, size - trusted, !garbage && n > 0);
       position_at(cursor.archive_file, size < 0 ? trusted : size);
       return 0;
