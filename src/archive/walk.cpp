@@ -421,6 +421,21 @@ int read_packed(ArchiveWalk& walk, uint8_t* buffer, uint16_t count) {
     // The piece is used up and the file goes on: move to the next volume
     // now, even when the request is already satisfied, so that the cursor
     // always stands where the following read must begin.
+    // Read tolerantly, a piece that says it goes on while a sound header
+    // of its own volume follows it has a damaged header: the file ends
+    // here, cut short, and the walk stays in this volume for what follows.
+    // (Padding after a last piece is no header: the next volume is opened.)
+    if (walk.tolerant) {
+      const int64_t here = tell(cursor.archive_file);
+      const bool more_here =
+          cursor.size >= 0 && here < cursor.size && sound_file_header_at(cursor.archive_file, here);
+      position_at(cursor.archive_file, here);
+      if (more_here) {
+        walk.data_cut = true;
+        cursor.continues_next = false;
+        return total;
+      }
+    }
     if (!open_next_volume(walk, true)) return total;
   }
   return total;
