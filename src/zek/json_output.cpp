@@ -67,6 +67,21 @@ Json damage_json(const std::vector<Damage>& damage) {
   return list;
 }
 
+std::string json_line_with_entries(Json object, const std::vector<const Entry*>& entries) {
+  object.erase("entries");
+  const std::string head = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string line;
+  // All of the object but its closing brace: the entries go in before it.
+  line.append(head.data(), head.size() - 1);
+  line.append(R"(,"entries":[)");
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (i > 0) line.push_back(',');
+    line.append(entry_json(*entries[i]).dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  line.append("]}\n");
+  return line;
+}
+
 std::string json_line(const Json& object) {
   return object.dump(-1, ' ', false, Json::error_handler_t::replace) + "\n";
 }

@@ -23,6 +23,11 @@ Json archive_json(const std::string& archive, const Listing* listing);
 // The damage a tolerant read went past, as a list of objects.
 Json damage_json(const std::vector<Damage>& damage);
 
+// One line of JSON Lines: `object` with its `entries` made of `entries`.
+// Each entry is serialised on its own, as it is made, so that a listing of
+// thousands never holds them all as JSON values at once.
+std::string json_line_with_entries(Json object, const std::vector<const Entry*>& entries);
+
 // One line of JSON Lines.  Bytes that are not UTF-8 (names from systems
 // that stored another encoding) become U+FFFD; path_raw keeps them exactly.
 std::string json_line(const Json& object);

@@ -99,12 +99,13 @@ Report list_archive(const Job& job) {
 
   if (settings.json) {
     Json j = archive_json(job.archive, &listing);
-    for (const Entry& entry : listing.entries) {
-      if (selected(settings, entry)) j["entries"].push_back(entry_json(entry));
-    }
     if (listing.stopped) j["error"] = missing.words(*listing.stopped);
     j["damage"] = damage_json(listing.damage);
-    report.out += json_line(j);
+    std::vector<const Entry*> chosen;
+    for (const Entry& entry : listing.entries) {
+      if (selected(settings, entry)) chosen.push_back(&entry);
+    }
+    report.out += json_line_with_entries(std::move(j), chosen);
   } else {
     table(report, settings, job.archive, listing);
   }
