@@ -19,20 +19,21 @@ constexpr std::size_t SCAN_OVERLAP = FILE_HEADER_FIXED_SIZE + SCAN_NAME_LIMIT + 
 // The fixed fields of a file header as an archiver writes them: what a
 // random run of bytes almost never is.  Checked before the check value,
 // which costs a CRC over the header and its name.
-bool plausible_header(const uint8_t* h, std::size_t available) {
-  if (available < FILE_HEADER_FIXED_SIZE) return false;
-  const uint16_t flags = load_le16(h + 3);
-  const uint16_t header_size = load_le16(h + 5);
-  const uint16_t name_size = load_le16(h + 26);
+bool plausible_values(uint16_t flags, uint16_t header_size, uint16_t name_size, uint8_t host, uint8_t version,
+                      uint8_t method) {
   if ((flags & BLOCK_FLAG_DATA_SIZE) == 0 || (flags & 0x7F00) != 0) return false;
   if (name_size == 0 || name_size > SCAN_NAME_LIMIT) return false;
   if (header_size < FILE_HEADER_FIXED_SIZE + name_size ||
       header_size > FILE_HEADER_FIXED_SIZE + name_size + 1024)
     return false;
-  if (h[15] > 5) return false;                   // host system
-  if (h[24] == 0 || h[24] > 99) return false;    // unpack version
-  if (h[25] < '0' || h[25] > '5') return false;  // method
-  return available >= FILE_HEADER_FIXED_SIZE + name_size;
+  return host <= 5 && version != 0 && version <= 99 && method >= '0' && method <= '5';
+}
+
+bool plausible_header(const uint8_t* h, std::size_t available) {
+  if (available < FILE_HEADER_FIXED_SIZE) return false;
+  const uint16_t name_size = load_le16(h + 26);
+  return plausible_values(load_le16(h + 3), load_le16(h + 5), name_size, h[15], h[24], h[25]) &&
+         available >= FILE_HEADER_FIXED_SIZE + name_size;
 }
 
 bool check_matches(const uint8_t* h) {
@@ -99,6 +100,14 @@ int64_t find_file_header(std::FILE* file, int64_t from) {
                 }
                 return -1;
               });
+}
+
+bool plausible_fields(const FileHeader& file) {
+  // A header of this kind has nothing between its name and its data: one
+  // whose sizes leave room there was damaged in one of them.
+  return plausible_values(file.flags, file.header_size, file.name_size, file.host_os, file.unpack_version,
+                          file.method) &&
+         file.header_size == FILE_HEADER_FIXED_SIZE + file.name_size;
 }
 
 bool uniform_bytes(std::FILE* file, int64_t from, int64_t to) {

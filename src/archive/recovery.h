@@ -16,6 +16,8 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "archive/headers.h"
+
 namespace dezek {
 
 // Longest name a header found by scanning may have: real names are paths,
@@ -28,6 +30,12 @@ int64_t find_marker(std::FILE* file, int64_t from);
 // The offset of the first plausible file header at or after `from` whose
 // check value matches, or -1.  The file position is left undefined.
 int64_t find_file_header(std::FILE* file, int64_t from);
+
+// Whether a header's fields are as an archiver writes them (the test a
+// header found by searching must pass, and its name filling its header
+// exactly): what a header that failed its check must at least be before it
+// is used as read.
+bool plausible_fields(const FileHeader& file);
 
 // Whether the bytes [from, to) of the file are all one value (padding).
 bool uniform_bytes(std::FILE* file, int64_t from, int64_t to);

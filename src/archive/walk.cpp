@@ -201,7 +201,7 @@ long next_trusted_header(ArchiveWalk& walk) {
       walk.scan_floor = file.offset + file.header_size;
       return n;
     }
-    if (!garbage && n > 0 &&
+    if (!garbage && n > 0 && plausible_fields(file) &&
         (cursor.next_header_pos == size ||
          (size >= 0 && cursor.next_header_pos < size &&
           sound_file_header_at(cursor.archive_file, cursor.next_header_pos)))) {
