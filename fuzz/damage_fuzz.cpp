@@ -25,7 +25,10 @@ using dezek::builder::Touched;
 
 Bytes read_whole(const fs::path& file) {
   std::FILE* in = std::fopen(file.c_str(), "rb");
-  if (in == nullptr) __builtin_trap();
+  if (in == nullptr) {
+    std::perror(file.c_str());
+    __builtin_trap();
+  }
   Bytes out;
   uint8_t buffer[8192];
   std::size_t n;

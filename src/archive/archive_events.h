@@ -53,11 +53,13 @@ class ArchiveEvents {
   // The file being unpacked goes on in the volume just opened.
   virtual void file_continues(const FileHeader& piece) { (void)piece; }
   // A block of another type than the one looked for was passed over: it
-  // ran from `offset` to `end` (as its header says).
-  virtual void block_passed(uint8_t type, int64_t offset, int64_t end) {
+  // ran from `offset` to `end` (as its header says); `header` is its first
+  // 32 bytes as read.
+  virtual void block_passed(uint8_t type, int64_t offset, int64_t end, const uint8_t* header) {
     (void)type;
     (void)offset;
     (void)end;
+    (void)header;
   }
   // Damage a tolerant walk went past (see walk.h).
   virtual void damage_found(const DamageReport& damage) { (void)damage; }

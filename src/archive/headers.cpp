@@ -122,7 +122,8 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
     if (file.flags & BLOCK_FLAG_DATA_SIZE) cursor.next_header_pos += file.packed_size;
 
     if (file.header_type != type) {
-      if (events != nullptr) events->block_passed(file.header_type, file.offset, cursor.next_header_pos);
+      if (events != nullptr)
+        events->block_passed(file.header_type, file.offset, cursor.next_header_pos, buffer);
       seek_or_fail(cursor.archive_file, cursor.next_header_pos);
       continue;
     }

@@ -122,12 +122,27 @@ void open_volume(ArchiveWalk& walk) {
 // and passing over it is reported.
 bool known_block_type(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
 
+// A block of another type that may be a file header whose type byte was
+// hit: one whose fields are those of a file header as an archiver writes
+// them, or whose header is as long as a file header's with a name (the
+// other blocks of an archive have short headers).
+bool looks_like_file_header(const uint8_t* header) {
+  FileHeader fields;
+  fields.flags = load_le16(header + 3);
+  fields.header_size = load_le16(header + 5);
+  fields.host_os = header[15];
+  fields.unpack_version = header[24];
+  fields.method = header[25];
+  fields.name_size = load_le16(header + 26);
+  return fields.header_size > FILE_HEADER_FIXED_SIZE || plausible_fields(fields);
+}
+
 // The blocks of unknown types a header read passed over.
 struct PassedBlocks final : ArchiveEvents {
   std::vector<std::pair<int64_t, int64_t>> unknown;
   int64_t last_end = -1;  // where the last block passed over ends
-  void block_passed(uint8_t type, int64_t offset, int64_t end) override {
-    if (!known_block_type(type)) unknown.emplace_back(offset, end);
+  void block_passed(uint8_t type, int64_t offset, int64_t end, const uint8_t* header) override {
+    if (!known_block_type(type) || looks_like_file_header(header)) unknown.emplace_back(offset, end);
     last_end = end;
   }
 };
