@@ -81,22 +81,27 @@ Touched damage(std::vector<Bytes>& volumes, const uint8_t* data, std::size_t siz
   }
 }
 
-// Whether some file was touched without being taken away whole: all do
-// when bytes were changed or added; when bytes were removed, a file that
-// lay wholly inside what was removed leaves no trace, one that was cut does.
+// Whether the damage must show: it changed some file's data (a header may
+// be hit so that what is left is a sound archive of fewer files, which the
+// table of damage classes covers case by case), or it cut a file, or took
+// one piece of a split file and left another.  A file wholly inside what
+// was removed leaves no trace.
 bool leaves_trace(const PlacedSet& set, const Touched& touched, bool removed) {
-  if (!removed) return true;
   for (const dezek::builder::PlacedFile& file : set.files) {
     bool taken = false, left = false;
     for (const dezek::builder::Piece& piece : file.pieces) {
       const bool same_volume = piece.volume == touched.volume;
+      const std::size_t data = piece.begin + 32 + file.name.size();
+      if (!removed && same_volume && touched.from < piece.end &&
+          std::max(touched.to, touched.from + 1) > data)
+        return true;
       const bool overlaps = same_volume && touched.from < piece.end && touched.to > piece.begin;
       const bool inside = same_volume && touched.from <= piece.begin && touched.to >= piece.end;
-      if (overlaps && !inside) return true;
+      if (removed && overlaps && !inside) return true;
       (inside ? taken : left) = true;
     }
     // A file split over volumes that lost one piece and kept another.
-    if (taken && left) return true;
+    if (removed && taken && left) return true;
   }
   return false;
 }
