@@ -283,6 +283,14 @@ long next_header(ArchiveWalk& walk) {
   return n;
 }
 
+void report_orphan_piece(ArchiveWalk& walk) {
+  const FileHeader& file = walk.file;
+  if (!walk.tolerant || !(file.flags & FILE_FLAG_FROM_PREV)) return;
+  // No file of the volume before went on into this one, yet this one
+  // begins with the rest of a file: that file's start was lost.
+  report_unreadable(walk, file.offset, walk.cursor.next_header_pos - file.offset, true);
+}
+
 bool further_volume(const ArchiveWalk& walk) {
   if (!walk.tolerant || walk.ended || (walk.main_header.flags & MAIN_FLAG_VOLUME) == 0) return false;
   const std::string next = next_volume_name(walk.archive_name);
@@ -299,8 +307,10 @@ bool next_file(ArchiveWalk& walk) {
   if (next_header(walk) == 0) {
     // The last file of this volume goes on in the next one and was passed
     // over: its continuation there is the next header to look at.
-    if (walk.ended || !(cursor.continues_next || further_volume(walk))) return false;
+    const bool expected = cursor.continues_next;
+    if (walk.ended || !(expected || further_volume(walk))) return false;
     if (!open_next_volume(walk, false)) return false;
+    if (!expected) report_orphan_piece(walk);
   } else if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
     // The stream began before this piece.  Read tolerantly, the walk goes
     // on; nothing compressed after it can be unpacked.

@@ -96,6 +96,11 @@ long next_header(ArchiveWalk& walk);
 // that would have led there.
 bool further_volume(const ArchiveWalk& walk);
 
+// For a tolerant walk that went on into a volume no file led to (see
+// further_volume): when that volume begins with the rest of a file, the
+// file's start was lost, and that is reported.
+void report_orphan_piece(ArchiveWalk& walk);
+
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume
 // goes on in the next one and was passed over, the next volume is opened

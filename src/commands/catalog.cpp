@@ -79,7 +79,9 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, 
     for (;;) {
       if (next_header(walk) == 0) {
         // The walk goes on into the next volume only for a file that does.
-        if (!(cursor.continues_next || further_volume(walk)) || !open_next_volume(walk, false)) break;
+        const bool expected = cursor.continues_next;
+        if (!(expected || further_volume(walk)) || !open_next_volume(walk, false)) break;
+        if (!expected) report_orphan_piece(walk);
       }
       const FileHeader& header = walk.file;
       cursor.continues_next = (header.flags & FILE_FLAG_TO_NEXT) != 0;
