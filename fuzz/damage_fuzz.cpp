@@ -163,7 +163,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Damage that leaves a trace must not pass for sound.  What removes
   // whole files and nothing else (a cut, or bytes lost, exactly at their
   // edges) leaves an archive that is sound as it stands.
-  if (untouched.size() < set.files.size() && leaves_trace(set, touched, (data[0] % 6) >= 3) &&
+  // A run that passes for sound must have given back every file whole: a
+  // hit on bits the decoder never reads (the slack at a stream's end)
+  // changes nothing.
+  if (found.size() < set.files.size() && leaves_trace(set, touched, (data[0] % 6) >= 3) &&
       summary.errors + summary.damage + summary.broken_headers + damage_told == 0)
     __builtin_trap();
   return 0;
