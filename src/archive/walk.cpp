@@ -209,6 +209,19 @@ long next_trusted_header(ArchiveWalk& walk) {
         continue;
       }
     }
+    if (!garbage && n == 0 && size >= 0 && trusted == size && !cursor.continues_next &&
+        walk.scan_floor < size && further_volume(walk)) {
+      // A volume of a chain whose last file does not go on, though the
+      // next volume is there: bytes lost from that file's data may have
+      // drawn the piece that did go on inside what it claimed.
+      const int64_t inside = find_file_header(cursor.archive_file, walk.scan_floor);
+      if (inside >= 0 && inside < size) {
+        walk.scan_floor = inside + 1;
+        position_at(cursor.archive_file, inside);
+        continue;
+      }
+      position_at(cursor.archive_file, size);
+    }
     if (!garbage && n == 0 && (size < 0 || trusted >= size)) return 0;
     if (!garbage && n > 0 && !file.broken) {
       if (size >= 0 && cursor.next_header_pos > size)
