@@ -296,6 +296,15 @@ long next_header(ArchiveWalk& walk) {
   return n;
 }
 
+void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start) {
+  ArchiveCursor& cursor = walk.cursor;
+  if (!walk.tolerant || walk.ended || cursor.archive_file == nullptr || data_start >= cursor.next_header_pos)
+    return;
+  const int64_t inside = find_file_header(cursor.archive_file, data_start + 1);
+  if (inside >= 0 && inside < cursor.next_header_pos) cursor.next_header_pos = inside;
+  position_at(cursor.archive_file, cursor.next_header_pos);
+}
+
 void report_orphan_piece(ArchiveWalk& walk) {
   const FileHeader& file = walk.file;
   if (!walk.tolerant || !(file.flags & FILE_FLAG_FROM_PREV)) return;

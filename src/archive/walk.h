@@ -101,6 +101,12 @@ bool further_volume(const ArchiveWalk& walk);
 // file's start was lost, and that is reported.
 void report_orphan_piece(ArchiveWalk& walk);
 
+// After a file of this volume whose data did not check out, its data
+// starting at `data_start`: a tolerant walk looks for a sound header inside
+// what the file claimed (bytes lost from its data draw the next headers
+// in), and goes on from the first it finds instead of from the claim's end.
+void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start);
+
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume
 // goes on in the next one and was passed over, the next volume is opened

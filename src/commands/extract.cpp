@@ -168,7 +168,10 @@ void extract_files(ExtractRun& run) {
     // with itself (its first piece's: split files' sizes are the whole's).
     const bool header_doubtful = request.tolerant && file.broken && !(file.flags & FILE_FLAG_TO_NEXT);
     const bool sizes_sound = !header_doubtful || sizes_agree(file);
+    const std::size_t volume_at_start = walk.cursor.volume;
+    const int64_t data_start = walk.cursor.next_header_pos - file.packed_size;
     const bool ok = unpack_file(walk, run.unpacker, output) && sizes_sound;
+    if (!ok && walk.cursor.volume == volume_at_start) look_inside_failed_file(walk, data_start);
     if (file.method != METHOD_STORED) run.solid_guess.compressed_seen = true;
     if (!ok && request.tolerant && (walk.data_cut || stream_broken)) {
       events.file_lost(file);

@@ -77,8 +77,11 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
         walk.packed_tap = nullptr;
         settle_solid(walk, unpacker, solid_guess);
         walk.packed_tap = tap;
+        const std::size_t volume_at_start = walk.cursor.volume;
+        const int64_t data_start = walk.cursor.next_header_pos - header.packed_size;
         sound = unpack_file(walk, unpacker, {}) && !walk.data_cut &&
                 (!header.broken || (header.flags & FILE_FLAG_TO_NEXT) || sizes_agree(header));
+        if (!sound && walk.cursor.volume == volume_at_start) look_inside_failed_file(walk, data_start);
         if (header.method != METHOD_STORED) solid_guess.compressed_seen = true;
       }
       walk.packed_tap = nullptr;
