@@ -40,6 +40,22 @@
 // one file (a CRC mismatch, an unknown method, an output that cannot be
 // made) are reported per file and the run goes on.
 //
+// Archives are read from a path (following its volumes on disk), from one
+// buffer in memory, from a descriptor, or through the caller's own streams
+// (see Input).
+//
+// Threads: every object (an Archive, the options and summaries) belongs to
+// one thread at a time; different archives, and different Archive objects
+// over the same archive, can be read on as many threads at once as wanted.
+// Callbacks are called on the thread that made the call.  The library keeps
+// no other state, apart from code pages loaded once and shared under a lock.
+//
+// Compatibility: before version 1.0 the C++ interface may change between
+// minor versions (0.2 to 0.3), and a program built against one is rebuilt
+// for the next; patch versions keep it.  The C interface, <dezek/dezek.h>,
+// keeps its ABI within the soname libdezek.so.0: functions are only added,
+// and its growable structs only grow at their end.
+//
 // Link with `pkg-config --libs dezek`, or in CMake with
 // find_package(dezek) and the target dezek::dezek (or dezek::dezek_static).
 // The C interface is in <dezek/dezek.h>.
@@ -86,13 +102,24 @@ enum class ErrorCode {
   used_up,                // the Archive failed earlier and can no longer be used
 };
 
+// what() reads "not a Zek archive: backup.zek", or with the system's
+// reason, "the archive cannot be opened: backup.z01: No such file or
+// directory".
 class DEZEK_API Error : public std::runtime_error {
  public:
   Error(ErrorCode code, const std::string& what);
+  Error(ErrorCode code, const std::string& what, std::string volume, int system_error);
   ErrorCode code() const noexcept { return code_; }
+  // The archive or volume it happened in ("" when none was open yet).
+  const std::string& volume() const noexcept { return volume_; }
+  // The system's reason, an errno value (0 when the failure is not the
+  // system's: a damaged archive, a declined volume, ...).
+  int system_error() const noexcept { return system_error_; }
 
  private:
   ErrorCode code_;
+  std::string volume_;
+  int system_error_ = 0;
 };
 
 // An MS-DOS date and time as stored: local time, in two-second steps.
@@ -183,11 +210,68 @@ struct OpenOptions {
   std::function<bool(const std::string& volume)> on_volume_needed;
 };
 
+// Where an archive's bytes come from when they are not a file on disk (a
+// file inside another container, an object store, a Python file object):
+// the caller's own reading.  An Archive uses its streams from the thread
+// that uses the Archive, one call at a time.  Exceptions thrown here are
+// taken as a failed read.
+class DEZEK_API Stream {
+ public:
+  virtual ~Stream();
+  // Reads up to `size` bytes at the current position: the count read, 0 at
+  // the end, -1 when reading failed (errno may say why).
+  virtual long read(void* buffer, std::size_t size) = 0;
+  // Moves to `position` bytes from the start; false when it cannot.
+  virtual bool seek(std::int64_t position) = 0;
+  // The size in bytes, or -1 when it cannot be told (reading past damage
+  // then cannot tell a block that runs past the end).
+  virtual std::int64_t size() = 0;
+};
+
+// Opens the volume named `volume` of an archive read through streams: first
+// the name given to Input::streams, then each volume a chain goes on in
+// (next_volume_name); nullptr when it is not there.
+using StreamOpener = std::function<std::unique_ptr<Stream>(const std::string& volume)>;
+
+// Where an archive is read from.  A path, the usual way (a std::string or a
+// C string converts to one), follows the archive's volumes on disk beside
+// it.  Memory and a descriptor are one volume each: a chain needs streams.
+class DEZEK_API Input {
+ public:
+  Input(std::string path);  // NOLINT(google-explicit-constructor): a path is the usual input
+  Input(const char* path);  // NOLINT(google-explicit-constructor)
+  // `size` bytes at `data`, not copied: they must outlive the reading.
+  // `name` is what errors and events call it.
+  static Input memory(const void* data, std::size_t size, std::string name = "(memory)");
+  // An open descriptor of a seekable file, read from its start through a
+  // duplicate: the descriptor stays the caller's, to close, but its offset
+  // moves.  `name` as above; "" calls it "(descriptor N)".
+  static Input descriptor(int fd, std::string name = "");
+  // The caller's streams, the first volume opened as `name`.
+  static Input streams(std::string name, StreamOpener open);
+
+  // The first volume's name: its path, or the name given.
+  const std::string& name() const noexcept { return name_; }
+  // Whether it is a path on disk.
+  bool on_disk() const noexcept { return kind_ == Kind::path; }
+
+ private:
+  friend struct InputAccess;
+  enum class Kind { path, memory, descriptor, streams };
+  Input() = default;
+  Kind kind_ = Kind::path;
+  std::string name_;
+  const void* data_ = nullptr;
+  std::size_t size_ = 0;
+  int fd_ = -1;
+  StreamOpener open_;
+};
+
 // An archive read entry by entry, following its volumes.  Not copyable;
 // after an Error the object can only be destroyed.
 class DEZEK_API Archive {
  public:
-  explicit Archive(const std::string& path, OpenOptions options = {});
+  explicit Archive(const Input& input, OpenOptions options = {});
   ~Archive();
   Archive(Archive&&) noexcept;
   Archive& operator=(Archive&&) noexcept;
@@ -261,8 +345,8 @@ struct ExtractSummary {
   long damage = 0;                 // damage gone past (on_damage), data before the archive not counted
 };
 
-// Extracts (or tests) the files of the archive at `path` and its volumes.
-DEZEK_API ExtractSummary extract(const std::string& path, const ExtractOptions& options = {});
+// Extracts (or tests) the files of the archive `input` and its volumes.
+DEZEK_API ExtractSummary extract(const Input& input, const ExtractOptions& options = {});
 
 struct ListOptions {
   std::string code_page = "437";                                    // as in OpenOptions
@@ -288,11 +372,11 @@ struct Listing {
   std::vector<Damage> damage;  // tolerating damage: what was gone past, in order
 };
 
-// Lists the archive at `path` and the volumes it goes on in, reading
+// Lists the archive `input` and the volumes it goes on in, reading
 // headers only: nothing is unpacked, not even in a solid archive.  Throws
 // when nothing could be read (the archive cannot be opened, is not one, or
 // the code page cannot be used).
-DEZEK_API Listing list(const std::string& path, const ListOptions& options = {});
+DEZEK_API Listing list(const Input& input, const ListOptions& options = {});
 
 struct SalvageOptions {
   bool overwrite = false;  // an existing file at the new archive's path may be replaced
@@ -316,11 +400,11 @@ struct SalvageSummary {
 };
 
 // Writes a new, sound archive at `output` holding every entry of the
-// archive at `path` (read past its damage, as tolerate_damage does) whose
+// archive `input` (read past its damage, as tolerate_damage does) whose
 // data tests sound: each file's packed data copied as it is, its pieces
 // joined, behind a header written anew.  Of a solid archive, only the sound
 // front of its stream.  Throws when the archive cannot be read at all.
-DEZEK_API SalvageSummary salvage(const std::string& path, const std::string& output,
+DEZEK_API SalvageSummary salvage(const Input& input, const std::string& output,
                                  const SalvageOptions& options = {});
 
 // Shell wildcards over a whole path: '*' any run of characters, '/'

@@ -7,6 +7,8 @@
 // means to a user (a message, an exit code) is its caller's business.
 #pragma once
 
+#include <cerrno>
+
 namespace dezek {
 
 enum class Failure {
@@ -26,8 +28,21 @@ enum class Failure {
 
 struct EngineError {
   Failure failure;
+  // The system's reason (an errno value) for a failure of the system's
+  // calls, 0 for the others.
+  int system_error = 0;
 };
 
-[[noreturn]] inline void fail(Failure failure) { throw EngineError{failure}; }
+// Whether `failure` comes from a call into the system, whose errno says why.
+constexpr bool system_failure(Failure failure) {
+  return failure == Failure::open_error || failure == Failure::read_error || failure == Failure::close_error ||
+         failure == Failure::write_error;
+}
+
+// A system failure takes errno as it stands when fail() is called: the code
+// that fails calls it straight after the call that failed.
+[[noreturn]] inline void fail(Failure failure) {
+  throw EngineError{failure, system_failure(failure) ? errno : 0};
+}
 
 }  // namespace dezek

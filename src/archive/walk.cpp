@@ -19,6 +19,10 @@ namespace {
 // takes the chain to have ended.
 constexpr std::size_t MISSING_VOLUMES_LOOKED_PAST = 64;
 
+std::FILE* open_volume_file(const ArchiveWalk& walk, const std::string& name) {
+  return walk.open_file ? walk.open_file(name) : open_for_reading(name);
+}
+
 void position_at(std::FILE* file, int64_t position) {
   if (!seek_to(file, position)) fail(Failure::read_error);
 }
@@ -36,9 +40,9 @@ void report(ArchiveWalk& walk, DamageReport::Kind kind, int64_t offset, int64_t 
 
 // Whether the volume after `name` says its archive is solid, when its
 // marker and main header are sound; nothing otherwise.
-std::optional<bool> solid_by_next_volume(const std::string& name) {
-  const std::string next = next_volume_name(name);
-  std::FILE* file = next.empty() ? nullptr : open_for_reading(next);
+std::optional<bool> solid_by_next_volume(const ArchiveWalk& walk) {
+  const std::string next = next_volume_name(walk.archive_name);
+  std::FILE* file = next.empty() ? nullptr : open_volume_file(walk, next);
   if (file == nullptr) return std::nullopt;
   uint8_t head[MARKER_SIZE + MAIN_HEADER_READ_SIZE] = {};
   const long got = read_bytes(file, head, sizeof head);
@@ -103,7 +107,7 @@ void open_volume(ArchiveWalk& walk) {
   // The volumes of a chain share their main header's flags: a sound one in
   // the next volume says what a broken one here does not.
   if (walk.tolerant && main_broken && cursor.volume == 0) {
-    const std::optional<bool> solid = solid_by_next_volume(walk.archive_name);
+    const std::optional<bool> solid = solid_by_next_volume(walk);
     if (solid) {
       cursor.solid = *solid;
       walk.main_header_broken = false;
@@ -276,7 +280,7 @@ ArchiveWalk::~ArchiveWalk() { close_file(cursor.archive_file); }
 void open_archive(ArchiveWalk& walk, const std::string& name, ArchiveEvents& events) {
   walk.events = &events;
   walk.archive_name = name;
-  walk.cursor.archive_file = open_for_reading(name);
+  walk.cursor.archive_file = open_volume_file(walk, name);
   if (walk.cursor.archive_file == nullptr) fail(Failure::open_error);
   open_volume(walk);
   walk.cursor.continues_next = false;
@@ -316,7 +320,7 @@ void report_orphan_piece(ArchiveWalk& walk) {
 bool further_volume(const ArchiveWalk& walk) {
   if (!walk.tolerant || walk.ended || (walk.main_header.flags & MAIN_FLAG_VOLUME) == 0) return false;
   const std::string next = next_volume_name(walk.archive_name);
-  std::FILE* file = next.empty() ? nullptr : open_for_reading(next);
+  std::FILE* file = next.empty() ? nullptr : open_volume_file(walk, next);
   if (file == nullptr) return false;
   close_file(file);
   return true;
@@ -377,7 +381,7 @@ bool open_next_volume(ArchiveWalk& walk, bool continuing) {
   for (;;) {
     walk.archive_name = next;
     ++cursor.volume;
-    while ((cursor.archive_file = open_for_reading(walk.archive_name)) == nullptr) {
+    while ((cursor.archive_file = open_volume_file(walk, walk.archive_name)) == nullptr) {
       if (!walk.tolerant) {
         ask_for_volume(walk, walk.archive_name);
       } else if (!walk.events->volume_needed(walk.archive_name)) {

@@ -23,6 +23,7 @@
 
 #include "archive/archive_events.h"
 #include "archive/headers.h"
+#include "platform/byte_source.h"
 
 namespace dezek {
 
@@ -39,6 +40,9 @@ struct ArchiveWalk {
   MainHeader main_header;
   FileHeader file;  // the header read last
   ArchiveEvents* events = &no_archive_events();
+  // Opens each volume by name, the first included (set before
+  // open_archive); empty opens files on disk.
+  VolumeOpener open_file;
 
   // Tolerating damage (set before open_archive): the walk trusts a block
   // only as far as it proves itself and goes on past what does not, telling

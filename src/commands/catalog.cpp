@@ -57,10 +57,12 @@ void add_piece(CatalogEntry& entry, const FileHeader& piece) {
 
 }  // namespace
 
-Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant) {
+Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant,
+                        const VolumeOpener& open_file) {
   Catalog catalog;
   ArchiveWalk walk;
   walk.tolerant = tolerant;
+  walk.open_file = open_file;
   Watcher watcher(events, catalog, walk);
   // An entry is told once the header after it shows it has no more pieces.
   std::optional<CatalogEntry> pending;
@@ -99,6 +101,7 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, 
     // What was found before the failure is still told: a listing of an
     // archive whose next volume is missing shows what the others hold.
     catalog.failure = error.failure;
+    catalog.system_error = error.system_error;
     tell_pending();
   }
   return catalog;

@@ -12,6 +12,7 @@
 
 #include "archive/archive_events.h"
 #include "archive/failure.h"
+#include "platform/byte_source.h"
 #include "archive/headers.h"
 
 namespace dezek {
@@ -42,6 +43,7 @@ class CatalogEvents : public ArchiveEvents {
 
 struct Catalog {
   Failure failure = Failure::none;  // the walk stopped here; the entries found before it were told
+  int system_error = 0;             // the system's reason for it (errno), when it has one
   std::vector<CatalogVolume> volumes;
   bool solid = false;
   bool main_header_intact = true;  // of the first volume
@@ -50,6 +52,8 @@ struct Catalog {
 // Walks the archive `archive_name` and the volumes its split files go on
 // in, telling each entry to the events; `tolerant` walks past damage (see
 // ArchiveWalk::tolerant), telling damage_found.
-Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant = false);
+// `open_file` opens the volumes when they are not files on disk.
+Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant = false,
+                        const VolumeOpener& open_file = {});
 
 }  // namespace dezek

@@ -73,6 +73,7 @@ void extract_files(ExtractRun& run) {
                                        [&events](const std::string& path) { events.folder_made(path); })) {
     fail(Failure::unusable_code_page);
   }
+  walk.open_file = request.open_file;
   open_archive(walk, request.archive_name, events);
   if (!request.test_only) guard_volumes(run.disk, request.archive_name);
   events.extraction_started(request.archive_name);
@@ -202,6 +203,7 @@ ExtractOutcome extract_archive(const ExtractRequest& request, ExtractEvents& eve
     extract_files(run);
   } catch (const EngineError& error) {
     outcome.failure = error.failure;
+    outcome.system_error = error.system_error;
   }
   outcome.archive_name = run.walk.archive_name.empty() ? request.archive_name : run.walk.archive_name;
   return outcome;

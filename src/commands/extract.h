@@ -11,6 +11,7 @@
 #include "archive/archive_events.h"
 #include "archive/failure.h"
 #include "archive/headers.h"
+#include "platform/byte_source.h"
 
 namespace dezek {
 
@@ -31,6 +32,8 @@ struct ExtractRequest {
   bool keep_damaged = true;
   // Walk past damage instead of stopping at it (see ArchiveWalk::tolerant).
   bool tolerant = false;
+  // Opens the volumes when they are not files on disk.
+  VolumeOpener open_file;
 };
 
 // What happens to a file that is unpacked.
@@ -84,6 +87,7 @@ enum class Problem { none, skipped_file, crc_failed };
 
 struct ExtractOutcome {
   Failure failure = Failure::none;  // the run stopped here; the rest was not looked at
+  int system_error = 0;             // the system's reason for it (errno), when it has one
   std::string archive_name;         // the volume read last (the one that failed, if one did)
   long files = 0;                   // files extracted or tested; skipped ones and folders do not count
   long errors = 0;                  // files with a problem

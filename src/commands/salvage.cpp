@@ -34,6 +34,7 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
   try {
     ArchiveWalk walk;
     walk.tolerant = true;
+    walk.open_file = request.open_file;
     Unpacker unpacker;
     start_unpacker(unpacker);
     open_archive(walk, request.archive_name, events);
@@ -111,6 +112,7 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
     }
   } catch (const EngineError& error) {
     outcome.failure = error.failure;
+    outcome.system_error = error.system_error;
     return outcome;
   }
   switch (finish_new_file(output, request.replace_existing, chain_identities(request.archive_name))) {

@@ -14,6 +14,7 @@
 #include "archive/archive_events.h"
 #include "archive/failure.h"
 #include "archive/headers.h"
+#include "platform/byte_source.h"
 
 namespace dezek {
 
@@ -21,6 +22,7 @@ struct SalvageRequest {
   std::string archive_name;
   std::string output;             // the new archive's path (host form)
   bool replace_existing = false;  // an existing file at `output` may be replaced
+  VolumeOpener open_file;         // opens the volumes when they are not files on disk
 };
 
 class SalvageEvents : public ArchiveEvents {
@@ -38,6 +40,7 @@ enum class SalvageEnd {
 
 struct SalvageOutcome {
   Failure failure = Failure::none;  // reading failed as a whole; nothing was written
+  int system_error = 0;             // the system's reason for it (errno), when it has one
   SalvageEnd end = SalvageEnd::written;
   long saved = 0;
   long left_out = 0;

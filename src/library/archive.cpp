@@ -9,6 +9,7 @@
 #include "archive/walk.h"
 #include "decompressor/decoder.h"
 #include "library/errors.h"
+#include "library/input.h"
 
 namespace dezek {
 
@@ -185,19 +186,20 @@ auto guarded(const StatePointer& state, Step step) -> decltype(step()) {
     return step();
   } catch (const EngineError& error) {
     state->failed = true;
-    throw_error(error_code_of(error.failure));
+    throw_failure(error.failure, state->walk.archive_name, error.system_error);
   }
 }
 
 }  // namespace
 
-Archive::Archive(const std::string& path, OpenOptions options) : state_(std::make_unique<State>()) {
+Archive::Archive(const Input& input, OpenOptions options) : state_(std::make_unique<State>()) {
   state_->options = std::move(options);
   guarded(state_, [&] {
     state_->page = code_page_or_throw(state_->options.code_page);
     state_->walk.tolerant = state_->options.tolerate_damage;
     start_unpacker(state_->unpacker);
-    open_archive(state_->walk, path, *state_);
+    state_->walk.open_file = InputAccess::opener(input);
+    open_archive(state_->walk, input.name(), *state_);
   });
 }
 

@@ -1,11 +1,16 @@
 #include "library/errors.h"
 
+#include <cstring>
+
 #include "archive/format.h"
 #include "platform/stored_metadata.h"
 
 namespace dezek {
 
 Error::Error(ErrorCode code, const std::string& what) : std::runtime_error(what), code_(code) {}
+
+Error::Error(ErrorCode code, const std::string& what, std::string volume, int system_error)
+    : std::runtime_error(what), code_(code), volume_(std::move(volume)), system_error_(system_error) {}
 
 const char* version() noexcept { return DEZEK_VERSION_STRING; }
 
@@ -63,6 +68,14 @@ const char* error_text(ErrorCode code) {
 }
 
 void throw_error(ErrorCode code) { throw Error(code, error_text(code)); }
+
+void throw_failure(Failure failure, const std::string& volume, int system_error) {
+  const ErrorCode code = error_code_of(failure);
+  std::string what = error_text(code);
+  if (!volume.empty()) what += ": " + volume;
+  if (system_error != 0) what += std::string(": ") + std::strerror(system_error);
+  throw Error(code, what, volume, system_error);
+}
 
 Entry entry_of(const FileHeader& file, const CodePage* page) {
   Entry entry;

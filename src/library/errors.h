@@ -15,6 +15,10 @@ const char* error_text(ErrorCode code);
 
 [[noreturn]] void throw_error(ErrorCode code);
 
+// The engine's failure thrown as an Error that names the volume it happened
+// in and the system's reason, when there is one.
+[[noreturn]] void throw_failure(Failure failure, const std::string& volume, int system_error);
+
 // The public view of a file header; `page` is the code page of MS-DOS
 // names for Entry::path (none: their bytes as they are).
 Entry entry_of(const FileHeader& file, const CodePage* page = nullptr);

@@ -3,6 +3,7 @@
 #include "commands/extract.h"
 
 #include "library/errors.h"
+#include "library/input.h"
 #include "platform/host_path.h"
 
 namespace dezek {
@@ -87,9 +88,10 @@ class LibraryExtractEvents final : public ExtractEvents {
 
 }  // namespace
 
-ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
+ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   ExtractRequest request;
-  request.archive_name = path;
+  request.archive_name = input.name();
+  request.open_file = InputAccess::opener(input);
   request.test_only = options.test_only;
   request.full_paths = options.full_paths;
   request.destination = options.destination;
@@ -107,7 +109,7 @@ ExtractSummary extract(const std::string& path, const ExtractOptions& options) {
   LibraryExtractEvents events(options, page);
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
-  if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
+  if (outcome.failure != Failure::none) throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
   return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
           events.lost(), events.damage()};
 }

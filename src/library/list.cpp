@@ -2,6 +2,7 @@
 #include "archive/volume_name.h"
 #include "commands/catalog.h"
 #include "library/errors.h"
+#include "library/input.h"
 
 namespace dezek {
 namespace {
@@ -37,14 +38,15 @@ class ListingEvents final : public CatalogEvents {
 
 }  // namespace
 
-Listing list(const std::string& path, const ListOptions& options) {
+Listing list(const Input& input, const ListOptions& options) {
   const CodePage page = code_page_or_throw(options.code_page);
   Listing listing;
   ListingEvents events(options, page, listing);
-  const Catalog catalog = catalog_archive(path, events, options.tolerate_damage);
+  const Catalog catalog =
+      catalog_archive(input.name(), events, options.tolerate_damage, InputAccess::opener(input));
   // Nothing read at all: there is no listing to give.
   if (catalog.failure != Failure::none && listing.entries.empty() && catalog.volumes.size() <= 1)
-    throw_error(error_code_of(catalog.failure));
+    throw_failure(catalog.failure, input.name(), catalog.system_error);
   for (const CatalogVolume& volume : catalog.volumes) listing.volumes.push_back({volume.name, volume.size});
   listing.solid = catalog.solid;
   listing.main_header_intact = catalog.main_header_intact;

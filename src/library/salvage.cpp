@@ -3,6 +3,7 @@
 #include "commands/salvage.h"
 
 #include "library/errors.h"
+#include "library/input.h"
 
 namespace dezek {
 namespace {
@@ -30,15 +31,16 @@ class LibrarySalvageEvents final : public SalvageEvents {
 
 }  // namespace
 
-SalvageSummary salvage(const std::string& path, const std::string& output, const SalvageOptions& options) {
+SalvageSummary salvage(const Input& input, const std::string& output, const SalvageOptions& options) {
   const CodePage page = code_page_or_throw("437");
   LibrarySalvageEvents events(options, page);
   SalvageRequest request;
-  request.archive_name = path;
+  request.archive_name = input.name();
+  request.open_file = InputAccess::opener(input);
   request.output = output;
   request.replace_existing = options.overwrite;
   const SalvageOutcome outcome = salvage_archive(request, events);
-  if (outcome.failure != Failure::none) throw_error(error_code_of(outcome.failure));
+  if (outcome.failure != Failure::none) throw_failure(outcome.failure, input.name(), outcome.system_error);
   SalvageSummary summary;
   summary.kept = outcome.saved;
   summary.left_out = outcome.left_out;

@@ -51,9 +51,7 @@ void release_read_buffer(const std::FILE* file) {
 
 }  // namespace
 
-std::FILE* open_for_reading(const std::string& path) {
-  std::FILE* file = std::fopen(host_path(path).c_str(), "rb");
-  if (file == nullptr) return nullptr;
+std::FILE* buffered_for_reading(std::FILE* file) {
   release_read_buffer(file);
   auto bytes = std::make_unique<char[]>(READ_BUFFER_SIZE);
   if (std::setvbuf(file, bytes.get(), _IOFBF, READ_BUFFER_SIZE) == 0) {
@@ -68,6 +66,11 @@ std::FILE* open_for_reading(const std::string& path) {
   return file;
 }
 
+std::FILE* open_for_reading(const std::string& path) {
+  std::FILE* file = std::fopen(host_path(path).c_str(), "rb");
+  return file == nullptr ? nullptr : buffered_for_reading(file);
+}
+
 long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   const std::size_t got = std::fread(buffer, 1, count, file);
   if (got < count && std::ferror(file)) return -1;
@@ -75,7 +78,10 @@ long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
 }
 
 bool seek_to(std::FILE* file, int64_t position) {
-  if (position < 0) return false;
+  if (position < 0) {
+    errno = EINVAL;
+    return false;
+  }
   // The readers seek to where they already are at every entry (its data
   // follows its header, the next header follows the data); stdio would ask
   // the system each time all the same.  A stream that has seen its end or
@@ -131,9 +137,16 @@ bool close_descriptor(int& fd) {
 }
 
 int64_t file_size(std::FILE* file) {
+  if (file == nullptr) return -1;
   struct stat found {};
-  if (file == nullptr || ::fstat(::fileno(file), &found) != 0) return -1;
-  return static_cast<int64_t>(found.st_size);
+  const int fd = ::fileno(file);
+  if (fd >= 0) return ::fstat(fd, &found) == 0 ? static_cast<int64_t>(found.st_size) : -1;
+  // A stream over memory or the caller's functions: its end tells.
+  const off_t here = ftello(file);
+  if (here < 0 || fseeko(file, 0, SEEK_END) != 0) return -1;
+  const off_t end = ftello(file);
+  if (fseeko(file, here, SEEK_SET) != 0) return -1;
+  return static_cast<int64_t>(end);
 }
 
 }  // namespace dezek

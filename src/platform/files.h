@@ -11,6 +11,10 @@ namespace dezek {
 
 std::FILE* open_for_reading(const std::string& path);
 
+// Gives `file`, a stream just opened for reading, the buffer archives are
+// read through (see open_for_reading); returns it.
+std::FILE* buffered_for_reading(std::FILE* file);
+
 // Reads up to `count` bytes; returns the number read (short at the end of
 // the file) or -1 when the read itself failed.
 long read_bytes(std::FILE* file, void* buffer, std::size_t count);
