@@ -79,7 +79,7 @@ int cat_files(const Settings& settings) {
         report.error(archive_name, shown + ": CRC-32 mismatch: the data is damaged", STATUS_PROBLEM);
     }
   } catch (const Error& error) {
-    report.error(archive_name, missing.words(error.code()), STATUS_FAILED);
+    report.error(archive_name, missing.words(error), STATUS_FAILED);
   }
   for (std::size_t i = 0; i < wanted.size(); ++i) {
     if (!found[i] && report.status < STATUS_FAILED)

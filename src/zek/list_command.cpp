@@ -72,10 +72,10 @@ Report list_archive(const Job& job) {
   try {
     listing = list(job.archive, options);
   } catch (const Error& error) {
-    report.error(job.archive, missing.words(error.code()), STATUS_FAILED);
+    report.error(job.archive, missing.words(error), STATUS_FAILED);
     if (settings.json) {
       Json j = archive_json(job.archive, nullptr);
-      j["error"] = missing.words(error.code());
+      j["error"] = missing.words(error);
       report.out += json_line(j);
     }
     return report;

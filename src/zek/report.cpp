@@ -1,5 +1,7 @@
 #include "zek/report.h"
 
+#include <cstring>
+
 #include "terminal/terminal_text.h"
 #include "zek/entry_text.h"
 
@@ -44,6 +46,12 @@ std::string MissingVolume::words(ErrorCode code) const {
   if (code == ErrorCode::volume_declined && !name.empty())
     return "volume " + terminal_safe(name) + " is missing";
   return error_words(code);
+}
+
+std::string MissingVolume::words(const Error& error) const {
+  std::string words = this->words(error.code());
+  if (error.system_error() != 0) words += std::string(": ") + std::strerror(error.system_error());
+  return words;
 }
 
 }  // namespace dezek::zek

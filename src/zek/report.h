@@ -56,6 +56,8 @@ struct MissingVolume {
     };
   }
   std::string words(ErrorCode code) const;
+  // The same with the system's reason, when the system failed.
+  std::string words(const Error& error) const;
 };
 
 // The library's listing options as the settings ask for them, a missing

@@ -51,7 +51,7 @@ int salvage_files(const Settings& settings) {
         break;
     }
   } catch (const Error& error) {
-    report.error(archive, missing.words(error.code()), STATUS_FAILED);
+    report.error(archive, missing.words(error), STATUS_FAILED);
   }
   std::fputs(report.out.c_str(), stdout);
   std::fputs(report.err.c_str(), stderr);

@@ -63,11 +63,11 @@ Report unpack_archive(const Job& job) {
     try {
       listing = list(job.archive, listing_options(settings, missing));
     } catch (const Error& error) {
-      report.error(job.archive, missing.words(error.code()), STATUS_FAILED);
+      report.error(job.archive, missing.words(error), STATUS_FAILED);
       Json j = archive_json(job.archive, nullptr);
       j["ok"] = false;
       j["errors"] = 0;
-      j["error"] = missing.words(error.code());
+      j["error"] = missing.words(error);
       report.out += json_line(j);
       return report;
     }
@@ -146,7 +146,7 @@ Report unpack_archive(const Job& job) {
   } catch (const Error& error) {
     failure = error.code();
     // Files were dealt with before it: the archive was read in part.
-    report.error(job.archive, missing.words(error.code()), told > 0 ? STATUS_PROBLEM : STATUS_FAILED);
+    report.error(job.archive, missing.words(error), told > 0 ? STATUS_PROBLEM : STATUS_FAILED);
   }
 
   if (!failure && summary.broken_headers > 0) {
