@@ -104,7 +104,11 @@ const char* dezek_version(void) { return dezek::version(); }
 
 int dezek_match_pattern(const char* pattern, const char* path) {
   if (pattern == nullptr || path == nullptr) return 0;
-  return dezek::match_pattern(pattern, path) ? 1 : 0;
+  try {
+    return dezek::match_pattern(pattern, path) ? 1 : 0;
+  } catch (...) {
+    return 0;
+  }
 }
 
 int dezek_dos_time_to_unix(uint32_t dos_time, int64_t* unix_time) {

@@ -14,13 +14,26 @@ using dezek::c_api::run;
 class CStream final : public dezek::Stream {
  public:
   explicit CStream(const dezek_stream& stream) : stream_(stream) {}
+  // A C++ caller's close may throw; nothing may leave a destructor.
   ~CStream() override {
-    if (stream_.close != nullptr) stream_.close(stream_.user);
+    try {
+      if (stream_.close != nullptr) stream_.close(stream_.user);
+    } catch (...) {
+    }
   }
   CStream(const CStream&) = delete;
   CStream& operator=(const CStream&) = delete;
 
-  long read(void* buffer, std::size_t size) override { return stream_.read(stream_.user, buffer, size); }
+  // A count past what was asked for would have the engine read bytes that
+  // were never written: that is a failed read.
+  long read(void* buffer, std::size_t size) override {
+    const long got = stream_.read(stream_.user, buffer, size);
+    if (got > 0 && static_cast<std::size_t>(got) > size) {
+      errno = EIO;
+      return -1;
+    }
+    return got;
+  }
   bool seek(std::int64_t position) override { return stream_.seek(stream_.user, position) == 0; }
   std::int64_t size() override { return stream_.size == nullptr ? -1 : stream_.size(stream_.user); }
 

@@ -30,6 +30,7 @@ struct Served {
   int error = EIO;
   int open_error = 0;           // the opener refuses every volume with this errno
   bool leave_out_read = false;  // the opener fills in no read function
+  bool overclaim = false;       // reads claim a byte more than was asked for
   std::vector<std::string> asked;
   int opened = 0;
   int closed = 0;
@@ -51,7 +52,7 @@ long cursor_read(void* user, void* buffer, size_t size) {
   std::copy_n(cursor.bytes->begin() + static_cast<std::ptrdiff_t>(cursor.at), n,
               static_cast<uint8_t*>(buffer));
   cursor.at += n;
-  return static_cast<long>(n);
+  return static_cast<long>(cursor.served->overclaim ? size + 1 : n);
 }
 
 int cursor_seek(void* user, int64_t position) {
@@ -350,6 +351,10 @@ TEST_F(CInputTest, FailuresNameTheVolumeAndTheSystemReason) {
        },
        DEZEK_ERROR_READ, "one.zek", ECONNRESET,
        "reading the archive failed: one.zek: Connection reset by peer"},
+      {"a stream that claims more than was asked for",
+       [&](dezek_input** in) { return dezek_input_streams("one.zek", serve, &served_, in); },
+       [](Served& s) { s.overclaim = true; }, DEZEK_ERROR_READ, "one.zek", EIO,
+       "reading the archive failed: one.zek: Input/output error"},
       {"an opener that refuses",
        [&](dezek_input** in) { return dezek_input_streams("one.zek", serve, &served_, in); },
        [](Served& s) { s.open_error = EACCES; }, DEZEK_ERROR_OPEN, "one.zek", EACCES,
