@@ -45,8 +45,10 @@
  * Threads: an archive, a listing or an input belongs to one thread at a
  * time; different ones, even over the same archive, can be used on as many
  * threads at once as wanted.  Callbacks are called on the thread that made
- * the call, while it is in the library.  dezek_last_error() and its
- * companions are kept per thread.
+ * the call, while it is in the library: archives opened from one
+ * dezek_input_streams input on several threads call its opener, and the
+ * stream functions of their volumes, on each of those threads.
+ * dezek_last_error() and its companions are kept per thread.
  *
  * Compatibility: the C interface keeps its ABI within the soname
  * libdezek.so.0: functions are only added, error codes and constants are
