@@ -109,8 +109,7 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   LibraryExtractEvents events(options, page);
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
-  if (outcome.failure != Failure::none)
-    throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
+  if (outcome.failure != Failure::none) throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
   return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
           events.lost(), events.damage()};
 }

@@ -213,10 +213,17 @@ TEST_F(CExtractTest, WhatACallbackThrowsEndsTheCall) {
     EXPECT_EQ(dezek_extract_input(input_, &options, nullptr), c.code);
     EXPECT_EQ(dezek_last_error(), c.text);
   }
+  // Without options: everything, below the current folder.
+  const fs::path before = fs::current_path();
+  fs::create_directories(dir_ / "here");
+  fs::current_path(dir_ / "here");
   dezek_extract_summary summary{};
   summary.struct_size = sizeof summary;
-  ASSERT_EQ(dezek_extract_input(input_, nullptr, &summary), DEZEK_OK);
+  const int result = dezek_extract_input(input_, nullptr, &summary);
+  fs::current_path(before);
+  ASSERT_EQ(result, DEZEK_OK);
   EXPECT_EQ(summary.files, 3);
+  EXPECT_EQ(read_file(dir_ / "here" / "docs" / "packed.bin"), packed_);
 }
 
 // A damaged archive read tolerantly: the damage is told through the
