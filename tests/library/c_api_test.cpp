@@ -1,5 +1,8 @@
 // The C interface: the same reading and extraction through plain functions,
 // with errors as negative codes and null pointers refused.
+#include <cstring>
+#include <ctime>
+#include <functional>
 #include <set>
 
 #include "archive/format.h"
@@ -194,6 +197,38 @@ TEST_F(CApiTest, NullPointersAreRefused) {
   EXPECT_EQ(dezek_data_ok(nullptr), 0);
   dezek_close(nullptr);
 
+  dezek_input* input = nullptr;
+  ASSERT_EQ(dezek_input_path(archive_.c_str(), &input), DEZEK_OK);
+  dezek_archive* other = nullptr;
+  dezek_listing* listing = nullptr;
+  dezek_entry_info info{};
+  info.struct_size = sizeof info;
+  const auto opener = [](void*, const char*, dezek_stream*) { return -1; };
+  EXPECT_EQ(dezek_input_path(nullptr, &input), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_input_path(archive_.c_str(), nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_input_memory(nullptr, 5, "x", &input), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_input_streams(nullptr, opener, nullptr, &input), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_input_streams("x", nullptr, nullptr, &input), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_open_input(nullptr, nullptr, &other), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_open_input(input, nullptr, nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_extract_input(nullptr, nullptr, nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_list(nullptr, nullptr, &listing), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_list(input, nullptr, nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_salvage(input, nullptr, nullptr, nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_entry_details(nullptr, &info), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_entry_details(archive, nullptr), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_find(archive, nullptr, &info), DEZEK_ERROR_ARGUMENT);
+  EXPECT_EQ(dezek_listing_entry(nullptr, 0, &info), DEZEK_ERROR_ARGUMENT);
+  EXPECT_STREQ(dezek_last_error(), "a required pointer is null");
+  EXPECT_EQ(dezek_last_system_error(), 0);
+  EXPECT_EQ(dezek_listing_count(nullptr), 0u);
+  EXPECT_EQ(dezek_listing_volume(nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(dezek_listing_stopped(nullptr), DEZEK_OK);
+  EXPECT_EQ(dezek_solid(nullptr), 0);
+  dezek_listing_free(nullptr);
+  dezek_input_free(nullptr);
+  dezek_input_free(input);
+
   // None of that disturbed the archive.
   ASSERT_EQ(dezek_next(archive, &entry), 1);
   ASSERT_EQ(dezek_next(archive, &entry), 1);
@@ -246,6 +281,241 @@ TEST_F(CApiTest, NoDataLeavesTheArchiveUsableOtherErrorsDoNot) {
   long files = -1;
   EXPECT_EQ(dezek_extract(first.c_str(), (dir_ / "out").c_str(), DEZEK_EXTRACT_TEST, &files, nullptr),
             DEZEK_ERROR_VOLUME_DECLINED);
+}
+
+TEST_F(CApiTest, TheCurrentEntryInFullAndItsDate) {
+  builder::FileEntry dos_name = stored_file("CAF\x9B.TXT", to_bytes("dos"));
+  dos_name.file_time = dos_time(2011, 13, 1, 0, 0);  // month 13: no real date
+  const std::string archive = write_archive("full.zek", {directory_entry("docs"), dos_name});
+  dezek_input* input = nullptr;
+  ASSERT_EQ(dezek_input_path(archive_.c_str(), &input), DEZEK_OK);
+  dezek_archive* reader = nullptr;
+  ASSERT_EQ(dezek_open_input(input, nullptr, &reader), DEZEK_OK);
+  dezek_input_free(input);  // the archive does not need it any more
+  dezek_entry_info info{};
+  info.struct_size = sizeof info;
+  EXPECT_EQ(dezek_entry_details(reader, &info), DEZEK_ERROR_NO_DATA) << "no entry yet";
+  EXPECT_EQ(dezek_solid(reader), 0);
+
+  ASSERT_EQ(dezek_find(reader, "docs/unix.txt", &info), 1);
+  EXPECT_STREQ(info.name, "docs\\unix.txt");
+  EXPECT_STREQ(info.path, "docs/unix.txt");
+  EXPECT_EQ(std::string(info.stored_name, info.stored_name_length), "docs\\unix.txt");
+  EXPECT_EQ(info.host_os, 3);
+  EXPECT_EQ(info.attributes, 0100600u);
+  EXPECT_EQ(info.size, 10u);
+  EXPECT_EQ(info.packed_size, 10u);
+  EXPECT_EQ(info.readable, 1);
+  EXPECT_EQ(info.volume, 0u);
+  EXPECT_GT(info.offset, 0);
+  EXPECT_EQ(info.has_date, 1);
+  EXPECT_EQ(info.date.year, 2010);
+  EXPECT_EQ(info.date.month, 6);
+  EXPECT_EQ(info.date.day, 15);
+  EXPECT_EQ(info.date.hour, 8);
+  EXPECT_EQ(info.date.minute, 30);
+  EXPECT_EQ(info.date.second, 10);
+  std::tm local{};
+  local.tm_year = 110;
+  local.tm_mon = 5;
+  local.tm_mday = 15;
+  local.tm_hour = 8;
+  local.tm_min = 30;
+  local.tm_sec = 10;
+  local.tm_isdst = -1;
+  EXPECT_EQ(info.modified, static_cast<int64_t>(std::mktime(&local)));
+  dezek_entry_info again{};
+  again.struct_size = sizeof again;
+  ASSERT_EQ(dezek_entry_details(reader, &again), DEZEK_OK);
+  EXPECT_EQ(std::memcmp(&again, &info, sizeof info), 0);
+  EXPECT_EQ(dezek_find(reader, "docs\\unix.txt", nullptr), 0) << "already passed";
+  dezek_close(reader);
+
+  // An MS-DOS name through the code page asked for, and a date that is
+  // none.
+  const struct {
+    const char* code_page;
+    const char* path;
+  } pages[] = {{nullptr, "caf\u00a2.txt"}, {"850", "caf\u00f8.txt"}};
+  for (const auto& page : pages) {
+    SCOPED_TRACE(page.path);
+    ASSERT_EQ(dezek_input_path(archive.c_str(), &input), DEZEK_OK);
+    dezek_open_options options{};
+    options.struct_size = sizeof options;
+    options.code_page = page.code_page;
+    ASSERT_EQ(dezek_open_input(input, &options, &reader), DEZEK_OK);
+    ASSERT_EQ(dezek_find(reader, "caf\x9b.txt", &info), 1);
+    EXPECT_STREQ(info.path, page.path);
+    EXPECT_EQ(std::string(info.stored_name, info.stored_name_length), "CAF\x9B.TXT");
+    EXPECT_EQ(info.has_date, 0);
+    EXPECT_EQ(info.modified, 0);
+    dezek_close(reader);
+    dezek_input_free(input);
+  }
+
+  const builder::PlacedSet solid = builder::placed_set(true, 1);
+  const std::string solid_path = write("solid.zek", solid.volumes[0]);
+  ASSERT_EQ(dezek_open(solid_path.c_str(), &reader), DEZEK_OK);
+  EXPECT_EQ(dezek_solid(reader), 1);
+  dezek_close(reader);
+}
+
+TEST_F(CApiTest, DatesNamesAndCodePages) {
+  const struct {
+    uint32_t dos_time;
+    int real;
+    dezek_date_time parts;
+  } dates[] = {
+      {dos_time(1980, 1, 1, 0, 0, 0), 1, {1980, 1, 1, 0, 0, 0}},
+      {dos_time(2107, 12, 31, 23, 59, 58), 1, {2107, 12, 31, 23, 59, 58}},
+      {dos_time(2024, 2, 29, 12, 0, 0), 1, {2024, 2, 29, 12, 0, 0}},
+      {dos_time(2023, 2, 29, 12, 0, 0), 0, {}},
+      {dos_time(2011, 13, 1, 0, 0, 0), 0, {}},
+      {dos_time(2011, 5, 1, 24, 0, 0), 0, {}},
+      {0, 0, {}},
+  };
+  for (const auto& d : dates) {
+    SCOPED_TRACE(d.dos_time);
+    dezek_date_time parts{-1, -1, -1, -1, -1, -1};
+    int64_t moment = -1;
+    EXPECT_EQ(dezek_dos_time_parts(d.dos_time, &parts), d.real);
+    EXPECT_EQ(dezek_dos_time_to_unix(d.dos_time, &moment), d.real);
+    if (d.real) {
+      EXPECT_EQ(std::memcmp(&parts, &d.parts, sizeof parts), 0);
+      EXPECT_GT(moment, 0);
+    } else {
+      EXPECT_EQ(moment, -1) << "left alone";
+    }
+  }
+
+  char buffer[16];
+  EXPECT_EQ(dezek_next_volume_name("arc.zek", buffer, sizeof buffer), 7u);
+  EXPECT_STREQ(buffer, "arc.z00");
+  EXPECT_EQ(dezek_next_volume_name("arc.z00", buffer, 4), 7u) << "did not fit";
+  EXPECT_STREQ(buffer, "arc");
+  EXPECT_EQ(dezek_next_volume_name("arc.zek", nullptr, 0), 7u);
+  EXPECT_EQ(dezek_next_volume_name(nullptr, buffer, sizeof buffer), 0u);
+
+  EXPECT_EQ(dezek_code_page_usable("437"), 1);
+  EXPECT_EQ(dezek_code_page_usable("no such page"), 0);
+  EXPECT_EQ(dezek_code_page_usable(nullptr), 0);
+}
+
+// A caller built against an older header gives a smaller struct_size: the
+// library writes nothing past it (a canary there stays whole), and reads
+// none of the options past it.  A newer caller's larger struct keeps what
+// lies past today's fields.
+TEST_F(CApiTest, GrowableStructsStayWithinTheCallersSize) {
+  const builder::PlacedSet set = builder::placed_set(false, 1);
+  Bytes shifted = to_bytes("junk in front");
+  shifted.insert(shifted.end(), set.volumes[0].begin(), set.volumes[0].end());
+  dezek_input* plain = nullptr;
+  dezek_input* junk = nullptr;
+  ASSERT_EQ(dezek_input_path(archive_.c_str(), &plain), DEZEK_OK);
+  ASSERT_EQ(dezek_input_memory(shifted.data(), shifted.size(), "shifted.zek", &junk), DEZEK_OK);
+  dezek_archive* archive = nullptr;
+  ASSERT_EQ(dezek_open_input(plain, nullptr, &archive), DEZEK_OK);
+  dezek_entry entry{};
+  ASSERT_EQ(dezek_next(archive, &entry), 1);
+  dezek_open_options tolerant{};
+  tolerant.struct_size = sizeof tolerant;
+  tolerant.tolerate_damage = 1;
+  dezek_listing* listing = nullptr;
+  ASSERT_EQ(dezek_list(junk, &tolerant, &listing), DEZEK_OK);
+  ASSERT_EQ(dezek_listing_damage_count(listing), 1u);
+  int salvaged = 0;
+
+  const struct {
+    const char* what;
+    std::size_t full;
+    std::size_t old_size;  // as an older header had it
+    std::function<int(void*)> call;
+    std::function<void(const void*)> check;  // what lies within the old size is written
+  } cases[] = {
+      {"entry details", sizeof(dezek_entry_info), offsetof(dezek_entry_info, size),
+       [&](void* out) { return dezek_entry_details(archive, static_cast<dezek_entry_info*>(out)); },
+       [](const void* out) { EXPECT_STREQ(static_cast<const dezek_entry_info*>(out)->path, "docs"); }},
+      {"a listed entry", sizeof(dezek_entry_info), offsetof(dezek_entry_info, packed_size),
+       [&](void* out) { return dezek_listing_entry(listing, 1, static_cast<dezek_entry_info*>(out)); },
+       [](const void* out) { EXPECT_EQ(static_cast<const dezek_entry_info*>(out)->size, 2200u); }},
+      {"listed damage", sizeof(dezek_damage), offsetof(dezek_damage, volume_name),
+       [&](void* out) { return dezek_listing_damage(listing, 0, static_cast<dezek_damage*>(out)); },
+       [](const void* out) {
+         EXPECT_EQ(static_cast<const dezek_damage*>(out)->kind, DEZEK_DAMAGE_DATA_BEFORE_ARCHIVE);
+       }},
+      {"extract summary", sizeof(dezek_extract_summary), offsetof(dezek_extract_summary, broken_headers),
+       [&](void* out) {
+         dezek_extract_options test{};
+         test.struct_size = sizeof test;
+         test.flags = DEZEK_EXTRACT_TEST;
+         return dezek_extract_input(plain, &test, static_cast<dezek_extract_summary*>(out));
+       },
+       [](const void* out) { EXPECT_EQ(static_cast<const dezek_extract_summary*>(out)->errors, 1); }},
+      {"salvage summary", sizeof(dezek_salvage_summary), offsetof(dezek_salvage_summary, kept),
+       [&](void* out) {
+         const std::string fresh = path("salvaged" + std::to_string(salvaged++) + ".zek");
+         return dezek_salvage(plain, fresh.c_str(), nullptr, static_cast<dezek_salvage_summary*>(out));
+       },
+       [](const void* out) {
+         EXPECT_EQ(static_cast<const dezek_salvage_summary*>(out)->result, DEZEK_SALVAGE_WRITTEN);
+       }},
+  };
+  constexpr std::size_t room = 64;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const std::size_t size : {c.old_size, c.full + room / 2}) {
+      SCOPED_TRACE(size);
+      alignas(std::max_align_t) unsigned char bytes[sizeof(dezek_entry_info) + room];
+      ASSERT_LE(c.full + room, sizeof bytes);
+      std::memset(bytes, 0xA5, sizeof bytes);
+      std::memcpy(bytes, &size, sizeof size);
+      ASSERT_EQ(c.call(bytes), DEZEK_OK) << dezek_last_error();
+      std::size_t kept = 0;
+      std::memcpy(&kept, bytes, sizeof kept);
+      EXPECT_EQ(kept, size) << "struct_size is the caller's";
+      c.check(bytes);
+      const std::size_t written = std::min(size, c.full);
+      for (std::size_t i = written; i < sizeof bytes; ++i) ASSERT_EQ(bytes[i], 0xA5) << "byte " << i;
+      // What the old size holds is written whole, past struct_size itself.
+      EXPECT_FALSE(
+          std::all_of(bytes + sizeof size, bytes + written, [](unsigned char b) { return b == 0xA5; }));
+    }
+    // And a size of 0 is a caller's mistake.
+    alignas(std::max_align_t) unsigned char zero[sizeof(dezek_entry_info) + room] = {};
+    EXPECT_EQ(c.call(zero), DEZEK_ERROR_ARGUMENT);
+  }
+  dezek_listing_free(listing);
+  dezek_close(archive);
+
+  // Options past the caller's size are not read: an unusable code page,
+  // removal of damaged files, a callback that must not be called.
+  dezek_extract_options options{};
+  options.struct_size = offsetof(dezek_extract_options, remove_damaged);
+  const std::string old_destination = path("old");
+  options.destination = old_destination.c_str();
+  options.remove_damaged = 1;
+  options.code_page = "no such page";
+  options.on_file = [](void*, const dezek_entry_info*, const char*, int) {
+    ADD_FAILURE() << "on_file called";
+  };
+  EXPECT_EQ(dezek_extract_input(plain, &options, nullptr), DEZEK_OK) << dezek_last_error();
+  EXPECT_TRUE(fs::exists(dir_ / "old" / "bad.txt")) << "a damaged file is kept by default";
+  options.struct_size = sizeof options;
+  options.on_file = nullptr;
+  EXPECT_EQ(dezek_extract_input(plain, &options, nullptr), DEZEK_ERROR_CODE_PAGE);
+
+  dezek_open_options open{};
+  open.struct_size = offsetof(dezek_open_options, code_page);
+  open.code_page = "no such page";
+  open.tolerate_damage = 1;
+  ASSERT_EQ(dezek_open_input(plain, &open, &archive), DEZEK_OK);
+  dezek_close(archive);
+  EXPECT_EQ(dezek_list(junk, &open, &listing), DEZEK_ERROR_NOT_AN_ARCHIVE) << "not tolerant";
+  open.struct_size = sizeof open;
+  EXPECT_EQ(dezek_open_input(plain, &open, &archive), DEZEK_ERROR_CODE_PAGE);
+  EXPECT_EQ(archive, nullptr);
+  dezek_input_free(plain);
+  dezek_input_free(junk);
 }
 
 }  // namespace
