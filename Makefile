@@ -8,6 +8,7 @@ ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 RELEASE_BUILD ?= build-release
+DEB_OUT ?= build-deb
 FUZZ_SECONDS ?= 30
 CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
@@ -15,7 +16,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # A test run that finds no test is a broken set-up, not a success.
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all demo test asan fuzz bench install clean FORCE
+.PHONY: all demo test asan fuzz bench install deb clean FORCE
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD)
@@ -80,6 +81,14 @@ install:
 	cmake --build $(RELEASE_BUILD) --target dezek zek zekpack dezek_static dezek_shared
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
+# The Debian packages (dezek, libdezek0, libdezek-dev, python3-dezek) in
+# DEB_OUT, built by dpkg-buildpackage from a copy of the source and checked
+# by lintian (scripts/build_deb.sh).  DEB_BUILD_OPTIONS=nocheck skips the
+# smoke test of the built commands.
+deb:
+	sh scripts/need_packages.sh deb
+	sh scripts/build_deb.sh $(DEB_OUT)
+
 # Every fuzz target for FUZZ_SECONDS over its seeds and kept fault inputs
 # (clang, AddressSanitizer, UndefinedBehaviorSanitizer); a fault fails the
 # run and leaves its input in $(FUZZ_BUILD)/fuzz-artifacts.  Warnings are
@@ -101,4 +110,4 @@ bench:
 	bash bench/hostile_cost.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_OUT)

@@ -1,7 +1,7 @@
 #!/bin/sh
 # Installs the Debian packages a make target needs and this machine lacks.
 #
-#   scripts/need_packages.sh demo|test|fuzz|bench
+#   scripts/need_packages.sh demo|test|fuzz|bench|deb
 # demo   what building dezek, zek and zekpack takes: a C++20 compiler, CMake,
 #        libdeflate (its CRC-32) and nlohmann-json (zek's JSON, header-only)
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
@@ -10,6 +10,9 @@
 #        jq (the command-line tests read zek's JSON through it)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
 # bench  the test's, and the tools the comparison scripts time dezek against
+# deb    the Debian packages' Build-Depends (debian/control, keep the two
+#        alike), the tools that build them (debhelper, dpkg-dev, fakeroot)
+#        and lintian, which checks them; git lists the files to build from
 # As root it installs them with apt-get; otherwise it prints the one
 # apt-get line to run and fails.  Nothing is done when all are present.
 set -eu
@@ -19,8 +22,9 @@ case "${1:-}" in
   test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq" ;;
   fuzz) want="cmake make libdeflate-dev nlohmann-json3-dev ninja-build clang libclang-rt-dev" ;;
   bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
+  deb) want="g++ cmake make libdeflate-dev nlohmann-json3-dev debhelper dpkg-dev fakeroot lintian git dh-python python3-dev pybind11-dev" ;;
   *)
-    echo "usage: $0 demo|test|fuzz|bench" >&2
+    echo "usage: $0 demo|test|fuzz|bench|deb" >&2
     exit 2
     ;;
 esac
