@@ -7,7 +7,8 @@
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
 #        pkgconf (a test builds the example program through pkg-config) and
-#        jq (the command-line tests read zek's JSON through it)
+#        jq (the command-line tests read zek's JSON through it), pybind11,
+#        Python's headers and pytest (the Python module and its tests)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
 # bench  the test's, and the tools the comparison scripts time dezek against
 # As root it installs them with apt-get; otherwise it prints the one
@@ -16,7 +17,7 @@ set -eu
 
 case "${1:-}" in
   demo) want="g++ cmake make libdeflate-dev nlohmann-json3-dev" ;;
-  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq" ;;
+  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq pybind11-dev python3-dev python3-pytest" ;;
   fuzz) want="cmake make libdeflate-dev nlohmann-json3-dev ninja-build clang libclang-rt-dev" ;;
   bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
   *)
