@@ -353,6 +353,7 @@ class ZekFile:
         # The last of several with the same name wins, as in zipfile.
         for info in self._infos:
             self._by_name[info.filename] = info
+        self._name = os.fsdecode(self._source.name)
         self._closed = False
 
     # -- the members ------------------------------------------------------
@@ -393,10 +394,18 @@ class ZekFile:
 
         In a solid archive, every member before it is unpacked first.
         Raises Unsupported for an encrypted member or one of a later unpack
-        version."""
+        version, MissingVolume for one that began in a volume before the
+        one the archive was opened at (split_before)."""
         if mode not in ("r", "rb"):
             raise ValueError("open() takes mode 'r' only")
         info = self._member(member)
+        self._check_open()
+        if info.split_before:
+            raise MissingVolume(
+                "%s begins in a volume before %s: open the archive at its first volume"
+                % (info.filename, self._name),
+                volume=self._name,
+            )
         # Among members of the same name, the how-manieth this is.
         occurrence = 0
         for other in self._infos:
@@ -517,8 +526,10 @@ class ZekFile:
             raise ValueError("the archive is closed")
 
     def close(self) -> None:
-        """Lets the input go (members still open keep reading)."""
+        """Lets the input go (members still open keep reading: each holds
+        what it reads from)."""
         self._closed = True
+        self._source = None
 
     def __enter__(self) -> "ZekFile":
         return self
@@ -528,7 +539,7 @@ class ZekFile:
 
     def __repr__(self) -> str:
         state = "closed" if self._closed else "%d members" % len(self._infos)
-        return "<dezek.ZekFile %r %s>" % (os.fsdecode(self._source.name), state)
+        return "<dezek.ZekFile %r %s>" % (self._name, state)
 
 
 def open(

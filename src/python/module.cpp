@@ -246,9 +246,12 @@ py::tuple extract_archive(Source& source, const std::string& destination, const 
         return taken == 1;
       } catch (py::error_already_set& error) {
         select_error = error.value();
-        if (!select_error) select_error = py::reinterpret_borrow<py::object>(PyExc_RuntimeError)();
-        return false;
+        if (select_error && error.trace()) PyException_SetTraceback(select_error.ptr(), error.trace().ptr());
+      } catch (const std::exception& error) {
+        select_error = py::reinterpret_borrow<py::object>(PyExc_RuntimeError)(error.what());
       }
+      if (!select_error) select_error = py::reinterpret_borrow<py::object>(PyExc_RuntimeError)();
+      return false;
     };
   }
   struct Told {

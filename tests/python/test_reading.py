@@ -175,3 +175,19 @@ def test_a_volume_without_the_rest(tree, tmp_path):
     with dezek.open(path, tolerate_damage=True) as archive:
         assert [d.kind for d in archive.damage] == ["missing_volume"]
         assert archive.damage[0].volume_name.endswith("arc.z01")
+
+
+def test_opened_at_a_later_volume(tree, tmp_path):
+    zekpack(tmp_path / "arc.zek", tree, "-v", "40k")
+    with dezek.open(tmp_path / "arc.z00") as archive:
+        first = archive.infolist()[0]
+        assert first.split_before
+        with pytest.raises(dezek.MissingVolume):
+            archive.read(first)
+        for info in archive.infolist()[1:]:
+            assert archive.read(info) == (tree / info.filename).read_bytes()
+    zekpack(tmp_path / "solid.zek", tree, "-s", "-v", "40k")
+    with dezek.open(tmp_path / "solid.z00") as archive:
+        with pytest.raises(dezek.MissingVolume) as caught:
+            archive.read(archive.infolist()[-1])
+        assert caught.value.code == dezek.ErrorCode.first_volume_required
