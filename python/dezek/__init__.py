@@ -280,7 +280,8 @@ class ZekExtFile(io.BufferedIOBase):
     def read1(self, size: int = -1) -> bytes:
         """Up to `size` bytes, from one step of the unpacker."""
         self._check_open()
-        if size is None or size < 0:
+        # One step of the unpacker gives at most a window (64 KiB).
+        if size is None or size < 0 or size > 1 << 16:
             size = 1 << 16
         buffer = bytearray(size)
         got = self._member.readinto(buffer, False)
