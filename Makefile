@@ -73,12 +73,13 @@ asan:
 	cd $(ASAN_BUILD) && $(CTEST)
 
 # dezek, zek and zekpack with their manual pages under PREFIX (bin/ and
-# share/man/man1/), built in Release in a folder of their own, without the
-# test libraries.
+# share/man/man1/), the library, and the Python module when pybind11 is
+# there (where PREFIX's python3 looks), built in Release in a folder of
+# their own, without the test libraries.
 install:
 	sh scripts/need_packages.sh demo
 	$(MAKE) $(RELEASE_BUILD)/CMakeCache.txt
-	cmake --build $(RELEASE_BUILD) --target dezek zek zekpack dezek_static dezek_shared
+	cmake --build $(RELEASE_BUILD) --target dezek_installed
 	cmake --install $(RELEASE_BUILD) --prefix $(PREFIX)
 
 # The Debian packages (dezek, libdezek0, libdezek-dev, python3-dezek) in

@@ -7,7 +7,9 @@
 # test   the demo's, Ninja, GoogleTest and GoogleMock, Google Benchmark
 #        (the test build compiles the benchmarks too, so they cannot rot)
 #        pkgconf (a test builds the example program through pkg-config) and
-#        jq (the command-line tests read zek's JSON through it)
+#        jq (the command-line tests read zek's JSON through it), pybind11,
+#        Python's headers and pytest (the Python module and its tests), Dask
+#        (the collection inventory and its test)
 # fuzz   clang and its sanitizer and libFuzzer runtimes
 # bench  the test's, and the tools the comparison scripts time dezek against
 # deb    the Debian packages' Build-Depends (debian/control, keep the two
@@ -19,9 +21,9 @@ set -eu
 
 case "${1:-}" in
   demo) want="g++ cmake make libdeflate-dev nlohmann-json3-dev" ;;
-  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq" ;;
+  test) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf jq pybind11-dev python3-dev python3-pytest python3-dask python3-distributed" ;;
   fuzz) want="cmake make libdeflate-dev nlohmann-json3-dev ninja-build clang libclang-rt-dev" ;;
-  bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools" ;;
+  bench) want="g++ cmake make libdeflate-dev nlohmann-json3-dev ninja-build libgtest-dev libgmock-dev libbenchmark-dev pkgconf gzip xz-utils bc time zip unzip libdeflate-tools pybind11-dev python3-dev python3-dask python3-distributed" ;;
   deb) want="g++ cmake make libdeflate-dev nlohmann-json3-dev debhelper dpkg-dev fakeroot lintian git dh-python python3-dev pybind11-dev" ;;
   *)
     echo "usage: $0 demo|test|fuzz|bench|deb" >&2

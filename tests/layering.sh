@@ -3,6 +3,7 @@
 # the layers below it (and its own):
 #
 #   zek/           the zek command: over the public library alone
+#   python/        the Python module's extension: over the public library alone
 #   driver/        the dezek command: console text, volume question, exit codes
 #   library/       the public API of include/dezek/
 #      both over
@@ -26,6 +27,7 @@ declare -A allowed=(
   [driver]="commands archive platform decompressor terminal dezek"
   [terminal]=""
   [zek]="terminal dezek"
+  [python]="dezek"
 )
 status=0
 for layer in "${!allowed[@]}"; do

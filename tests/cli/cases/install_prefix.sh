@@ -7,7 +7,20 @@
 # after the build type.
 "$DEZEK_CMAKE" --install "$DEZEK_BUILD_DIR" --prefix "$PWD/p" >&2
 echo "install exit $?"
-find p ! -type d | LC_ALL=C sort | sed 's/dezekTargets-[a-z]*\.cmake$/dezekTargets-CONFIG.cmake/'
+find p ! -type d ! -path 'p/lib/python3*' | LC_ALL=C sort | sed 's/dezekTargets-[a-z]*\.cmake$/dezekTargets-CONFIG.cmake/'
+# The Python module, in a build that has it, goes where the prefix's
+# python3 looks (lib/python3.X/site-packages for a prefix other than /usr
+# and /usr/local) and imports from there, with no library beside it.
+for package in p/lib/python3*/site-packages/dezek; do
+  [ -d "$package" ] || continue
+  version=${package#p/lib/python}
+  version=${version%%/*}
+  ls "$package" | grep -qx '_dezek\..*\.so' || echo "no extension in $package"
+  ls "$package" | grep -qx 'py.typed' || echo "no py.typed in $package"
+  PYTHONDONTWRITEBYTECODE=1 PYTHONPATH="${package%/dezek}" "python$version" -c \
+    'import dezek, sys; sys.exit(dezek.open(sys.argv[1]).test() != [])' "$FIXTURES/../../../samples/demo.zek" ||
+    echo "the installed module does not read an archive"
+done
 for page in p/share/man/man1/*.1; do
   echo "${page##*/}:" $(sed -n 's/^\.SH //p' "$page")
 done
