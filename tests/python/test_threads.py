@@ -1,11 +1,9 @@
 """Threads: four at once reading one ZekFile (from a path, bytes or a file
-object shared by all), testing and extracting, give what one thread gives;
-and unpacking lets go of the GIL."""
+object shared by all), testing and extracting, give what one thread gives.
+That unpacking lets go of the GIL, so that threads scale, is measured by
+bench/python_threads.py."""
 
 import concurrent.futures
-import sys
-import threading
-import time
 
 import pytest
 
@@ -61,41 +59,3 @@ def test_four_threads_test_and_extract(archive_path, tmp_path):
         with concurrent.futures.ThreadPoolExecutor(4) as pool:
             for got in pool.map(run, range(4)):
                 assert got == expected
-
-
-def test_unpacking_lets_other_threads_run(tmp_path):
-    # While one call unpacks ~60 MB (some 40 ms), a Python thread counting
-    # goes on at a tenth or more of the pace it keeps while the reader
-    # sleeps (about half, on two cores); were the GIL held, it would count
-    # for one switch interval (1 ms here) at most.
-    root = tmp_path / "in"
-    root.mkdir()
-    (root / "big.txt").write_bytes(b"".join(b"%06d gil\n" % n for n in range(5000)) * 1300)
-    path = zekpack(tmp_path / "big.zek", root, "-1")
-    count = [0]
-    stop = threading.Event()
-
-    def counting():
-        while not stop.is_set():
-            count[0] += 1
-
-    interval = sys.getswitchinterval()
-    sys.setswitchinterval(0.001)
-    counter = threading.Thread(target=counting)
-    counter.start()
-    try:
-        start, began = count[0], time.perf_counter()
-        time.sleep(0.05)
-        pace = (count[0] - start) / (time.perf_counter() - began)
-        with dezek.open(path) as archive, archive.open("big.txt") as member:
-            buffer = bytearray(member.info.file_size)
-            start, began = count[0], time.perf_counter()
-            assert member.readinto(buffer) == len(buffer)
-            took = time.perf_counter() - began
-            counted = count[0] - start
-    finally:
-        stop.set()
-        counter.join()
-        sys.setswitchinterval(interval)
-    assert took > 0.005
-    assert counted > 0.1 * pace * took

@@ -1,0 +1,213 @@
+"""Inventory of a collection of Zek archives, spread over a Dask cluster.
+
+    python3 -m dezek.inventory DIR_OR_GLOB... -o rows.jsonl [--workers N]
+    python3 -m dezek.inventory DIR_OR_GLOB... -o rows.jsonl --scheduler tcp://host:8786
+
+Every archive found (``*.zek`` below each folder, or the files a glob
+matches) is tested entry by entry, reading past damage, and one JSON object
+per line goes to the output:
+
+* one row per entry: ``archive``, ``path``, ``size``, ``crc32`` (8 hex
+  digits), ``date`` (ISO 8601, the stored local time with this machine's
+  offset, or null when the stored date is no real date), ``ok`` (its
+  data came back whole and matched its CRC-32) and ``damage`` (the damage
+  reports that name it as lost);
+* one row per archive, with ``path`` null: ``entries``, ``bad`` (the number
+  of entries not ok), ``damage`` (every damage report of the archive) and
+  ``error`` (why it could not be read at all, else null).
+
+Rows come in the order the archives finish, an archive's rows together.
+
+Without ``--scheduler`` the work runs on a local cluster of ``--workers``
+processes (default: one per core).  With it, the same command sends the
+work to an existing Dask scheduler, whose workers may be on many machines:
+each worker must be able to ``import dezek`` and to read the archives at
+the same paths (a shared file system).  Each task opens its own archives;
+results are written as they arrive and only a bounded number of tasks is
+in flight, so memory does not grow with the size of the collection.
+"""
+
+from __future__ import annotations
+
+import argparse
+import glob
+import json
+import os
+import sys
+from typing import Iterable, Iterator
+
+ARCHIVE_SUFFIX = ".zek"
+
+
+def find_archives(sources: Iterable[str]) -> Iterator[str]:
+    """The archives named by folders (searched below) and globs, each once."""
+    seen = set()
+    for source in sources:
+        if os.path.isdir(source):
+            found = []
+            for folder, dirs, files in os.walk(source):
+                dirs.sort()
+                found.extend(
+                    os.path.join(folder, name)
+                    for name in sorted(files)
+                    if name.lower().endswith(ARCHIVE_SUFFIX)
+                )
+        else:
+            found = sorted(glob.glob(source, recursive=True)) or ([source] if os.path.exists(source) else [])
+        for path in found:
+            key = os.path.realpath(path)
+            if key not in seen and os.path.isfile(path):
+                seen.add(key)
+                yield path
+
+
+def _damage_row(report) -> dict:
+    return {
+        "kind": report.kind,
+        "volume": report.volume_name,
+        "offset": report.offset,
+        "length": report.length,
+        "lost": report.lost_path or None,
+    }
+
+
+def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
+    """The rows of one archive: its entries, then the archive's own row."""
+    import dezek  # imported on the worker
+
+    summary = {"archive": path, "path": None, "entries": 0, "bad": 0, "damage": [], "error": None}
+    rows: list[dict] = []
+    try:
+        with dezek.open(path, codepage=codepage, tolerate_damage=True) as archive:
+            bad = set(archive.test())
+            damage = [_damage_row(report) for report in archive.damage]
+            for info in archive.infolist():
+                if info.is_dir():
+                    continue
+                modified = info.modified.isoformat() if info.modified is not None else None
+                rows.append(
+                    {
+                        "archive": path,
+                        "path": info.filename,
+                        "size": info.file_size,
+                        "crc32": f"{info.CRC:08x}",
+                        "date": modified,
+                        "ok": info.filename not in bad,
+                        "damage": [d for d in damage if d["lost"] == info.filename],
+                    }
+                )
+            summary["entries"] = len(rows)
+            summary["bad"] = sum(1 for row in rows if not row["ok"])
+            summary["damage"] = damage
+    except dezek.Error as error:
+        summary["error"] = str(error)
+    except OSError as error:
+        summary["error"] = str(error)
+    rows.append(summary)
+    return rows
+
+
+def inventory_batch(paths: list[str], codepage: int = 437) -> list[dict]:
+    """The rows of several archives: one task carries a batch, so that the
+    scheduler's cost per task is spread over enough work."""
+    rows: list[dict] = []
+    for path in paths:
+        rows.extend(inventory_archive(path, codepage))
+    return rows
+
+
+def batches(paths: Iterable[str], size: int) -> Iterator[list[str]]:
+    batch: list[str] = []
+    for path in paths:
+        batch.append(path)
+        if len(batch) == size:
+            yield batch
+            batch = []
+    if batch:
+        yield batch
+
+
+def run(paths: Iterable[str], out, client, codepage: int, batch_size: int, in_flight: int) -> tuple[int, int]:
+    """Sends the batches to the cluster, keeping at most `in_flight` of them
+    pending, and writes each one's rows as it completes.  Returns the number
+    of archives and of archives with a problem."""
+    from distributed import as_completed
+
+    # The tasks name this module's function by reference, so that workers
+    # import it from their own dezek package (as __main__, run with -m, it
+    # would be shipped by value instead).
+    from dezek import inventory
+
+    archives = problems = 0
+    pending = iter(batches(paths, batch_size))
+    running = as_completed()
+    for batch in pending:
+        running.add(client.submit(inventory.inventory_batch, batch, codepage, pure=False))
+        if running.count() >= in_flight:
+            break
+    for future in running:
+        for row in future.result():
+            out.write(json.dumps(row, ensure_ascii=False) + "\n")
+            if row["path"] is None:
+                archives += 1
+                problems += bool(row["error"] or row["bad"] or row["damage"])
+        future.release()
+        following = next(pending, None)
+        if following is not None:
+            running.add(client.submit(inventory.inventory_batch, following, codepage, pure=False))
+    return archives, problems
+
+
+def main(argv: list[str] | None = None) -> int:
+    parser = argparse.ArgumentParser(
+        prog="python3 -m dezek.inventory",
+        description="Test every Zek archive of a collection and write one JSON row per entry.",
+    )
+    parser.add_argument("sources", nargs="+", metavar="DIR_OR_GLOB", help="folders to search for *.zek, or globs")
+    parser.add_argument("-o", "--output", required=True, help="the JSON Lines file to write ('-' for standard output)")
+    parser.add_argument("--scheduler", help="address of a running Dask scheduler, e.g. tcp://host:8786")
+    parser.add_argument("--workers", type=int, default=None, help="local worker processes (default: one per core)")
+    parser.add_argument("--codepage", type=int, default=437, help="code page of MS-DOS names (default 437)")
+    parser.add_argument("--batch", type=int, default=16, help="archives per task (default 16)")
+    parser.add_argument(
+        "--connect-timeout", type=float, default=10, help="seconds to wait for --scheduler (default 10)"
+    )
+    args = parser.parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers must be at least 1")
+    if args.batch < 1:
+        parser.error("--batch must be at least 1")
+
+    from distributed import Client, LocalCluster
+
+    if args.scheduler:
+        cluster = None
+        try:
+            client = Client(args.scheduler, timeout=args.connect_timeout)
+        except (OSError, ValueError, TimeoutError) as error:
+            print(f"{parser.prog}: cannot reach the scheduler at {args.scheduler}: {error}", file=sys.stderr)
+            return 2
+    else:
+        workers = args.workers or os.cpu_count() or 1
+        cluster = LocalCluster(
+            n_workers=workers, threads_per_worker=1, processes=True, dashboard_address=None, silence_logs=40
+        )
+        client = Client(cluster)
+    try:
+        slots = sum(client.nthreads().values()) or 1
+        out = sys.stdout if args.output == "-" else open(args.output, "w", encoding="utf-8")
+        try:
+            archives, problems = run(find_archives(args.sources), out, client, args.codepage, args.batch, 4 * slots)
+        finally:
+            if out is not sys.stdout:
+                out.close()
+    finally:
+        client.close()
+        if cluster is not None:
+            cluster.close()
+    print(f"{archives} archives, {problems} with problems", file=sys.stderr)
+    return 1 if problems else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
