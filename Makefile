@@ -88,7 +88,7 @@ install:
 # smoke test of the built commands.
 deb:
 	sh scripts/need_packages.sh deb
-	sh scripts/build_deb.sh $(DEB_OUT)
+	DEB_PROFILES="$(DEB_PROFILES)" sh scripts/build_deb.sh $(DEB_OUT)
 
 # Every fuzz target for FUZZ_SECONDS over its seeds and kept fault inputs
 # (clang, AddressSanitizer, UndefinedBehaviorSanitizer); a fault fails the

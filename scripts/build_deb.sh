@@ -10,9 +10,7 @@
 # new and not ignored), as they are now, so that what is built is what a
 # clean clone would build, uncommitted changes included.  The .deb files,
 # with the .buildinfo and .changes, end up in OUT; the copy is removed.
-# A tree without the Python module (no DEZEK_PYTHON option in
-# CMakeLists.txt) is built with the nopython profile, which leaves
-# python3-dezek out.  DEB_JOBS (default 2) is the number of compile jobs.
+# DEB_JOBS (default 2) is the number of compile jobs.
 set -eu
 out=$1
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -32,11 +30,8 @@ else
     tar -C "$tree" -xf -
 fi
 
-profiles=
-if ! grep -q DEZEK_PYTHON "$tree/CMakeLists.txt"; then
-  echo "build_deb: no Python module in this tree (no DEZEK_PYTHON option): python3-dezek left out" >&2
-  profiles=-Pnopython
-fi
+# DEB_PROFILES=nopython leaves python3-dezek out.
+profiles=${DEB_PROFILES:+-P$DEB_PROFILES}
 # No -dbgsym packages: OUT holds what `apt install ./OUT/*.deb` should
 # install.
 export DEB_BUILD_OPTIONS="${DEB_BUILD_OPTIONS:+$DEB_BUILD_OPTIONS }noautodbgsym"
