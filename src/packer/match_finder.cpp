@@ -22,6 +22,7 @@ MatchFinder::MatchFinder(std::span<const uint8_t> buffer, std::size_t window_siz
     if (head_.empty() || uint64_t{tables.next_base} + size >= 0xFFFFFFFFu) {
       head_.assign(std::size_t{1} << HASH_BITS, 0);
       prev_.assign(65536, 0);
+      if (!tables.head3.empty()) tables.head3.assign(tables.head3.size(), 0);
       tables.next_base = 1;
     }
     pair_low_.assign(65536, 0);
@@ -48,6 +49,7 @@ void MatchFinder::moved(std::span<const uint8_t> buffer, std::size_t dropped) {
     const auto lower = [shift](uint32_t& stored) { stored = stored > shift ? stored - shift : 0; };
     for (uint32_t& stored : head_) lower(stored);
     for (uint32_t& stored : prev_) lower(stored);
+    for (uint32_t& stored : tables_.head3) lower(stored);
     base_ -= shift;
     tables_.next_base = base_;
   }
@@ -62,11 +64,20 @@ void MatchFinder::insert_before(std::size_t pos) {
       pair_low_[static_cast<std::size_t>(buffer_[p]) << 8 | buffer_[p + 1]] = static_cast<uint8_t>(stored);
     }
     if (p + 4 <= buffer_.size()) {
+      if (head3_ != nullptr) (*head3_)[hash3(p)] = stored;
       const uint32_t h = hash4(p);
       prev_[stored & 0xFFFF] = head_[h];
       head_[h] = stored;
     }
   }
+}
+
+void MatchFinder::keep_triples() {
+  if (head3_ != nullptr) return;
+  head3_ = &tables_.head3;
+  // What other streams left is older than this buffer's base and reads as
+  // empty, as in the other tables.
+  if (head3_->empty()) head3_->assign(std::size_t{1} << HASH_BITS, 0);
 }
 
 uint32_t MatchFinder::near_pair_distance(std::size_t pos) const {

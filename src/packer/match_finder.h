@@ -31,6 +31,7 @@ struct MatchTables {
   std::vector<uint32_t> head;     // by hash: newest stored position
   std::vector<uint32_t> prev;     // by stored position modulo 65536: the next older one
   std::vector<uint8_t> pair_low;  // by two-byte value: low byte of the newest stored position
+  std::vector<uint32_t> head3;    // by hash of three bytes: newest stored position (planned parse only)
   uint32_t next_base = 1;         // 0 is never a stored position
   uint32_t stream_base = 0;       // the base for a buffer that continues the last one
   uint64_t stream = 0;            // which stream the tables last served (0: none)
@@ -89,6 +90,18 @@ class MatchFinder {
   // is at most 256 bytes back, or 0.
   uint32_t near_pair_distance(std::size_t pos) const;
 
+  // Keeps a table of three-byte sequences from now on (for a planned parse).
+  void keep_triples();
+  // Distance to the newest earlier position whose three bytes hash like
+  // those at `pos`, within 65535 bytes, or 0.
+  uint32_t triple_distance(std::size_t pos) const {
+    if (head3_ == nullptr || pos + 3 > buffer_.size()) return 0;
+    const uint32_t candidate = (*head3_)[hash3(pos)];
+    const uint32_t here = base_ + static_cast<uint32_t>(pos);
+    if (candidate < base_ || candidate >= here || here - candidate > 65535) return 0;
+    return here - candidate;
+  }
+
   // Bytes from `pos` on that a copy from `distance` back reproduces, at most
   // `limit` (which must not reach past the buffer).  A copy that overlaps
   // its own output repeats the bytes just written, which is exactly what
@@ -120,6 +133,12 @@ class MatchFinder {
     return (v * 2654435761u) >> (32 - HASH_BITS);
   }
 
+  uint32_t hash3(std::size_t pos) const {
+    uint32_t v;
+    std::memcpy(&v, buffer_.data() + pos, 4);
+    return ((v & 0xFFFFFFu) * 2654435761u) >> (32 - HASH_BITS);
+  }
+
   void note_extent();
 
   std::span<const uint8_t> buffer_;
@@ -131,6 +150,7 @@ class MatchFinder {
   // when it is near enough to matter, and the bytes found there tell
   // whether it was.  A table a quarter the size stays in cache.
   std::vector<uint8_t>& pair_low_;
+  std::vector<uint32_t>* head3_ = nullptr;
   uint32_t base_ = 0;
   std::size_t inserted_ = 0;
 };
