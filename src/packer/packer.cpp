@@ -50,7 +50,9 @@ PackOptions options_for_level(int level) {
       {8, 24, 4, false},
       {12, 32, 8, false},
       {16, 48, 16, false},
-      {24, 64, 32, false},
+      // The default.  Its look one byte on searches a third of the chain
+      // (real_policy.cpp), which pays for two more steps here.
+      {26, 64, 32, false},
       {48, 128, 64, false},
       {96, 192, 128, false},
       {16, 64, MAX_TOKEN_LENGTH, true},

@@ -24,7 +24,7 @@ const std::vector<Step>& Planner::plan(std::size_t pos, double literal_bits) {
   start.literal_weight = m.literal_weight;
   start.long_weight = m.long_match_weight;
 
-  const double short_flag = PLAN_FLAG_BIT_COST * w.flag_cost(TokenKind::short_match);
+  const double short_flag = FLAG_BIT_COST * w.flag_cost(TokenKind::short_match);
   std::size_t forced_end = 0;  // set when a long match ends the stretch
 
   for (std::size_t i = 0; i < horizon; ++i) {
@@ -35,8 +35,8 @@ const std::vector<Step>& Planner::plan(std::size_t pos, double literal_bits) {
     // Which of a literal and a long match takes the one-bit flag code
     // follows the path's weights.
     const bool long_first = node.long_weight > node.literal_weight;
-    const double literal_flag = PLAN_FLAG_BIT_COST * (long_first ? 2 : 1);
-    const double long_flag = PLAN_FLAG_BIT_COST * (long_first ? 1 : 2);
+    const double literal_flag = FLAG_BIT_COST * (long_first ? 2 : 1);
+    const double long_flag = FLAG_BIT_COST * (long_first ? 1 : 2);
     relax(i, 1, node.cost + literal_flag + w.literal_cost(s_.finder.at(at)), 0, node, Effect::literal);
 
     if (node.last_length > 0 && node.last_length <= limit &&
@@ -104,7 +104,7 @@ const std::vector<Step>& Planner::plan(std::size_t pos, double literal_bits) {
     end = forced_end;
   } else if (span < left || nodes_[span].cost == INFINITE) {
     // Of the positions the last steps reach, the one that saved the most.
-    const double baseline = literal_bits + PLAN_FLAG_BIT_COST * w.flag_cost(TokenKind::literal);
+    const double baseline = literal_bits + FLAG_BIT_COST * w.flag_cost(TokenKind::literal);
     double best = -INFINITE;
     for (std::size_t e = horizon; e <= span; ++e) {
       if (nodes_[e].cost == INFINITE) continue;

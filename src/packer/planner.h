@@ -29,7 +29,7 @@ class Planner {
  public:
   Planner(Scan scan, unsigned max_chain, unsigned nice_length)
       : s_(scan), max_chain_(max_chain), nice_length_(nice_length) {
-    s_.finder.keep_triples();
+    s_.finder.keep_triples(MatchFinder::HASH_BITS);
   }
 
   // The steps from `pos`; `literal_bits` is the average cost of a literal.
@@ -39,10 +39,6 @@ class Planner {
   static constexpr std::size_t STRETCH = 2048;
   static constexpr std::size_t FIRST_STRETCH = 64;
   static constexpr float INFINITE = 3e38f;
-  // A flag bit as the plan prices it.  The flag byte codes come to about
-  // one bit per flag bit (8.0 bits a byte on source trees); the lazy
-  // policy's dearer FLAG_BIT_COST is tuned for its own choices.
-  static constexpr double PLAN_FLAG_BIT_COST = 1.0;
 
   // What a step does to the match history and the flag weights besides
   // moving on: nothing (a repeat), a literal's weight step, a distance

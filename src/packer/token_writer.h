@@ -71,8 +71,12 @@ class BitSink {
 
  private:
   std::vector<uint8_t> bytes_;
-  uint32_t pending_ = 0;
+  // Bits not yet in bytes_, the last in the lowest bit; whole bytes go out
+  // four at a time.
+  uint64_t pending_ = 0;
   unsigned pending_bits_ = 0;
+  // Moves the whole bytes of pending_ into bytes_.
+  void settle();
 };
 
 enum class TokenKind { literal, long_match, short_match };
