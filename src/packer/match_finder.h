@@ -88,7 +88,9 @@ class MatchFinder {
         if (!visit(distance)) return;
         ++n;
       }
-      if (step == 0) break;
+      // A step that leads before this buffer's base ends the chain (and
+      // never wraps below zero, after the positions were moved down).
+      if (step == 0 || step > candidate - base) break;
       candidate -= step;
     }
   }
