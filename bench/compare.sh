@@ -29,6 +29,11 @@
 # Payloads are made afresh in a temporary folder, or kept in and taken from
 # $DEZEK_BENCH_CACHE when set.
 #
+# After the table, bench/pack_goals.sh gives zekpack's goals as rows beside
+# gzip, with peak memory: the default level against gzip -6 on the text,
+# level 9 against gzip -9 on the text and on a tree of sources, and memory
+# at the default thread count of a machine with many cores.
+#
 # Each row gives the median wall time of the runs, the unpacked data's MB/s
 # at that median, the median processor time (user and system), the largest
 # peak resident memory of any run (GNU time's %M), and dezek's wall time,
@@ -323,3 +328,6 @@ for key in "${order[@]}"; do
       }'
   )"
 done
+
+# --- Packing ----------------------------------------------------------------
+bash "$here/pack_goals.sh" -n "$runs" "$zekpack" "$dezek" text/text.tar

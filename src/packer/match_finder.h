@@ -29,8 +29,12 @@ namespace dezek::packing {
 // file packs the same whatever was packed before.
 struct MatchTables {
   std::vector<uint32_t> head;     // by hash: newest stored position
-  std::vector<uint32_t> prev;     // by stored position modulo 65536: the next older one
+  // By stored position modulo 65536: how far back the next older position
+  // of the same hash lies (0: none within reach).  Distances need half the
+  // room of positions, which keeps the tables in the processor's cache.
+  std::vector<uint16_t> prev;
   std::vector<uint8_t> pair_low;  // by two-byte value: low byte of the newest stored position
+  std::vector<uint32_t> head3;    // by hash of three bytes: newest stored position (planned parse only)
   uint32_t next_base = 1;         // 0 is never a stored position
   uint32_t stream_base = 0;       // the base for a buffer that continues the last one
   uint64_t stream = 0;            // which stream the tables last served (0: none)
@@ -69,25 +73,43 @@ class MatchFinder {
   void for_each_chained(std::size_t pos, unsigned limit, Visit&& visit) const {
     if (pos + 4 > buffer_.size()) return;
     const uint32_t here = base_ + static_cast<uint32_t>(pos);
+    const uint16_t* const prev = prev_.data();
+    const uint32_t base = base_;
     uint32_t candidate = head_[hash4(pos)];
     // Positions at or after `pos` are passed over: a plan may have entered
     // positions beyond the one searched now.
-    for (unsigned n = 0; n < limit && candidate >= base_;) {
+    for (unsigned n = 0; n < limit && candidate >= base;) {
+      // The next link is loaded before this candidate is looked at: the
+      // walk waits on memory, and this way two loads are under way at once.
+      const uint32_t step = prev[candidate & 0xFFFF];
       if (candidate < here) {
         const uint32_t distance = here - candidate;
         if (distance > 65535) break;
         if (!visit(distance)) return;
         ++n;
       }
-      const uint32_t next = prev_[candidate & 0xFFFF];
-      if (next >= candidate) break;  // the slot was reused by a newer position
-      candidate = next;
+      // A step that leads before this buffer's base ends the chain (and
+      // never wraps below zero, after the positions were moved down).
+      if (step == 0 || step > candidate - base) break;
+      candidate -= step;
     }
   }
 
   // Distance to the last earlier position with the same two bytes when it
   // is at most 256 bytes back, or 0.
   uint32_t near_pair_distance(std::size_t pos) const;
+
+  // Keeps a table of three-byte sequences from now on, of 2^bits entries.
+  void keep_triples(unsigned bits);
+  // Distance to the newest earlier position whose three bytes hash like
+  // those at `pos`, within 65535 bytes, or 0.
+  uint32_t triple_distance(std::size_t pos) const {
+    if (head3_ == nullptr || pos + 3 > buffer_.size()) return 0;
+    const uint32_t candidate = (*head3_)[hash3(pos)];
+    const uint32_t here = base_ + static_cast<uint32_t>(pos);
+    if (candidate < base_ || candidate >= here || here - candidate > 65535) return 0;
+    return here - candidate;
+  }
 
   // Bytes from `pos` on that a copy from `distance` back reproduces, at most
   // `limit` (which must not reach past the buffer).  A copy that overlaps
@@ -110,6 +132,16 @@ class MatchFinder {
     return n;
   }
 
+  // Whether the two bytes at `pos` are those `distance` back (both must lie
+  // in the buffer): the test every copy of two bytes or more passes.
+  bool pair_matches(std::size_t pos, uint32_t distance) const {
+    uint16_t a;
+    uint16_t b;
+    std::memcpy(&a, buffer_.data() + pos, 2);
+    std::memcpy(&b, buffer_.data() + pos - distance, 2);
+    return a == b;
+  }
+
   std::size_t size() const { return buffer_.size(); }
   uint8_t at(std::size_t pos) const { return buffer_[pos]; }
 
@@ -120,17 +152,25 @@ class MatchFinder {
     return (v * 2654435761u) >> (32 - HASH_BITS);
   }
 
+  uint32_t hash3(std::size_t pos) const {
+    uint32_t v;
+    std::memcpy(&v, buffer_.data() + pos, 4);
+    return ((v & 0xFFFFFFu) * 2654435761u) >> triple_shift_;
+  }
+
   void note_extent();
 
   std::span<const uint8_t> buffer_;
   MatchTables& tables_;
   std::size_t window_size_;
   std::vector<uint32_t>& head_;
-  std::vector<uint32_t>& prev_;
+  std::vector<uint16_t>& prev_;
   // Only the low byte of a pair's position is kept: that names it exactly
   // when it is near enough to matter, and the bytes found there tell
   // whether it was.  A table a quarter the size stays in cache.
   std::vector<uint8_t>& pair_low_;
+  std::vector<uint32_t>* head3_ = nullptr;
+  unsigned triple_shift_ = 32 - HASH_BITS;
   uint32_t base_ = 0;
   std::size_t inserted_ = 0;
 };

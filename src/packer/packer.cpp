@@ -50,13 +50,17 @@ PackOptions options_for_level(int level) {
       {8, 24, 4, false},
       {12, 32, 8, false},
       {16, 48, 16, false},
-      {24, 64, 32, false},
+      // The default.  Its look one byte on searches a third of the chain
+      // (real_policy.cpp), which pays for two more steps here.
+      {26, 64, 32, false},
       {48, 128, 64, false},
       {96, 192, 128, false},
       {16, 64, MAX_TOKEN_LENGTH, true},
-      // A longer search than level 8's pays at 9: about 0.4 % smaller on
-      // source trees for a tenth more time.
-      {128, 128, MAX_TOKEN_LENGTH, true},
+      // Level 9 searches chains four times as long as it once did and takes
+      // every match whole up to the longest a token holds: 0.5 % smaller on
+      // source trees and text for about twice the time (7 to 8 times gzip
+      // -9's in all).
+      {512, MAX_TOKEN_LENGTH, MAX_TOKEN_LENGTH, true},
   };
   const Effort& effort = efforts[std::clamp(level, 1, 9) - 1];
   PackOptions options;

@@ -28,7 +28,9 @@ struct Step {
 class Planner {
  public:
   Planner(Scan scan, unsigned max_chain, unsigned nice_length)
-      : s_(scan), max_chain_(max_chain), nice_length_(nice_length) {}
+      : s_(scan), max_chain_(max_chain), nice_length_(nice_length) {
+    s_.finder.keep_triples(MatchFinder::HASH_BITS);
+  }
 
   // The steps from `pos`; `literal_bits` is the average cost of a literal.
   const std::vector<Step>& plan(std::size_t pos, double literal_bits);
@@ -38,7 +40,11 @@ class Planner {
   static constexpr std::size_t FIRST_STRETCH = 64;
   static constexpr float INFINITE = 3e38f;
 
-  enum class Effect { none, push, far };
+  // What a step does to the match history and the flag weights besides
+  // moving on: nothing (a repeat), a literal's weight step, a distance
+  // pushed onto the ring (a short match; a long match also steps the
+  // weights), or the far form's (last match only, short table on).
+  enum class Effect { none, literal, push, long_push, far };
 
   // Small, since every improvement copies one: costs in float are exact
   // enough for a stretch's few ten thousand bits.
@@ -50,14 +56,27 @@ class Planner {
     uint32_t last_distance = 0;
     uint16_t last_length = 0;
     bool table_on = false;
+    uint16_t literal_weight = 0;
+    uint16_t long_weight = 0;
   };
 
   // Reaches position i + length from node i by a literal (distance 0) or a
   // copy, if that is cheaper than the best way found so far.
   void relax(std::size_t i, unsigned length, double cost, uint32_t distance, const Node& node, Effect effect);
-  // The near, long and far forms of a copy of `length` bytes from `distance` back.
-  void copy(std::size_t i, unsigned length, uint32_t distance, const Node& node, double short_flag,
-            double long_flag);
+  // Reaches on from node i by the copies of the candidates found there.
+  void copies(std::size_t i, const Node& node, double short_flag, double long_flag);
+
+  // One candidate's lengths in one class of forms: near, long by its
+  // shortest length (3, 4, 11 or 12) or far; `cost` is what its distance
+  // costs in that form.
+  enum OfferKind : uint8_t { NEAR, LONG3, LONG4, LONG11, LONG12, FAR };
+  struct Offer {
+    uint8_t kind;
+    uint16_t cost;
+    uint16_t length;    // the longest it reaches in this form
+    uint16_t position;  // near: place in the short list
+    uint32_t distance;
+  };
 
   Scan s_;
   unsigned max_chain_;
@@ -66,6 +85,7 @@ class Planner {
   std::vector<Node> nodes_;
   std::vector<Step> steps_;
   CandidateList candidates_;
+  std::vector<Offer> offers_;
 };
 
 }  // namespace dezek::packing

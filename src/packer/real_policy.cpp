@@ -117,20 +117,24 @@ class RealPolicy {
   // The copies worth pricing at `pos`: the distances of the match history,
   // the nearest earlier pair of these two bytes, and from the hash chain every
   // candidate longer than all nearer ones (a farther match that is no
-  // longer is hardly ever cheaper).
-  void gather(std::size_t pos, CandidateList& list) {
+  // longer is hardly ever cheaper).  From the chain, at most `chain`
+  // candidates, and only those longer than `longer_than`.
+  void gather(std::size_t pos, CandidateList& list) { gather(pos, list, max_chain_, 1); }
+  void gather(std::size_t pos, CandidateList& list, unsigned chain, unsigned longer_than) {
     s_.finder.insert_before(pos);
     const auto limit = static_cast<unsigned>(std::min<std::size_t>(s_.end - pos, MAX_TOKEN_LENGTH));
     list.clear();
     add_history_candidates(list, s_.writer, s_.finder, pos, limit);
     if (const uint32_t pair = s_.finder.near_pair_distance(pos); pair != 0)
       list.add(s_.finder, pos, pair, limit);
+    if (const uint32_t triple = s_.finder.triple_distance(pos); triple != 0)
+      list.add(s_.finder, pos, triple, limit, 2);
     list.close_history();
-    unsigned longest = 1;
+    unsigned longest = longer_than;
     for (const Candidate& c : list.items()) longest = std::max(longest, c.length);
     const unsigned enough = std::min(nice_length_, limit);
     if (longest >= enough) return;
-    s_.finder.for_each_chained(pos, max_chain_, [&](uint32_t distance) {
+    s_.finder.for_each_chained(pos, chain, [&](uint32_t distance) {
       longest = std::max(longest, list.add(s_.finder, pos, distance, limit, longest));
       return longest < enough;
     });
@@ -169,9 +173,12 @@ class RealPolicy {
     // One step of lazy evaluation: a better match one byte on is worth a
     // literal.  A long match rarely loses that way, and looking costs a
     // second search; when the literal is taken, that search serves the
-    // next position.
+    // next position.  Only a copy two bytes longer than the one in hand
+    // (or one the history offers) is worth a literal, and a third of the
+    // chain finds most of those: a fuller search there costs more time
+    // than it saves bits.
     if (pos + 1 < s_.end && here.choice.kind != Kind::repeat && here.choice.length < lazy_limit_) {
-      gather(pos + 1, next_);
+      gather(pos + 1, next_, std::max(1u, max_chain_ / 3), here.choice.length + 1);
       next_gathered = true;
       const Scored next = price(next_, false, baseline);
       if (next.gain > here.gain + 1.0) return {};

@@ -20,8 +20,9 @@ constexpr unsigned MAX_TOKEN_LENGTH = 266;
 constexpr std::size_t WINDOW_BYTES = 65536;
 
 // What one flag bit costs on average once the flag byte codes (5 to 10
-// bits for eight flag bits) are shared out.
-constexpr double FLAG_BIT_COST = 1.8;
+// bits for eight flag bits) are shared out: about one bit, 8.0 bits a
+// flag byte on text and source trees.
+constexpr double FLAG_BIT_COST = 1.0;
 
 struct Candidate {
   uint32_t distance;  // effective: 1 to 65536
@@ -69,12 +70,14 @@ class CandidateList {
   // bytes (and at least 2); returns its length, 0 when it was not added.
   unsigned add(const MatchFinder& finder, std::size_t pos, uint32_t distance, unsigned limit,
                unsigned shorter_than_this = 1) {
-    if (distance == 0 || distance > 65536) return 0;
-    // The byte that would make it longer decides most candidates at once.
+    if (distance == 0 || distance > 65536 || limit < 2) return 0;
+    // The byte that would make it longer decides most candidates at once,
+    // and the first two bytes most of the rest.
     if (shorter_than_this >= 2 && shorter_than_this < limit &&
         finder.at(pos + shorter_than_this) != finder.at(pos + shorter_than_this - distance)) {
       return 0;
     }
+    if (!finder.pair_matches(pos, distance)) return 0;
     const std::size_t known = std::min(history_, items_.size());
     for (std::size_t i = 0; i < known; ++i) {
       if (items_[i].distance == distance) return 0;

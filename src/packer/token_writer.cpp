@@ -75,19 +75,32 @@ bool RankIndex::promote(unsigned rank) {
 void BitSink::put(unsigned bits, unsigned count) {
   pending_ = (pending_ << count) | (bits & ((1u << count) - 1));
   pending_bits_ += count;
+  if (pending_bits_ >= 32) {
+    pending_bits_ -= 32;
+    const auto word = static_cast<uint32_t>(pending_ >> pending_bits_);
+    const uint8_t out[4] = {static_cast<uint8_t>(word >> 24), static_cast<uint8_t>(word >> 16),
+                            static_cast<uint8_t>(word >> 8), static_cast<uint8_t>(word)};
+    bytes_.insert(bytes_.end(), out, out + 4);
+    pending_ &= (uint64_t{1} << pending_bits_) - 1;
+  }
+}
+
+void BitSink::settle() {
   while (pending_bits_ >= 8) {
     pending_bits_ -= 8;
     bytes_.push_back(static_cast<uint8_t>(pending_ >> pending_bits_));
   }
-  pending_ &= (1u << pending_bits_) - 1;
+  pending_ &= (uint64_t{1} << pending_bits_) - 1;
 }
 
 std::vector<uint8_t> BitSink::take() {
-  if (pending_bits_ > 0) put(0, 8 - pending_bits_);
+  if (pending_bits_ % 8 != 0) put(0, 8 - pending_bits_ % 8);
+  settle();
   return std::move(bytes_);
 }
 
 void BitSink::drain(std::vector<uint8_t>& out) {
+  settle();
   out.insert(out.end(), bytes_.begin(), bytes_.end());
   bytes_.clear();
 }

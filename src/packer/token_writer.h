@@ -71,8 +71,12 @@ class BitSink {
 
  private:
   std::vector<uint8_t> bytes_;
-  uint32_t pending_ = 0;
+  // Bits not yet in bytes_, the last in the lowest bit; whole bytes go out
+  // four at a time.
+  uint64_t pending_ = 0;
   unsigned pending_bits_ = 0;
+  // Moves the whole bytes of pending_ into bytes_.
+  void settle();
 };
 
 enum class TokenKind { literal, long_match, short_match };
@@ -211,18 +215,25 @@ class TokenWriter {
            code_for(short_set(), 10).length + code_for(H0, 255).length;
   }
 
-  unsigned long_cost(uint16_t distance, unsigned length) const {
-    const unsigned symbol = length - long_range(distance).min;
-    unsigned bits;
+  // A long match's cost is its length symbol's code and its distance's
+  // (the high part's rank code and seven plain bits), which a plan prices
+  // apart.
+  unsigned long_length_cost(unsigned symbol) const {
     const CodeSet set = long_length_set();
-    if (set != U8) {
-      bits = code_for(set, symbol).length;
-    } else {
-      bits = symbol < 8 ? symbol + 1 : 16;
-    }
-    return bits + code_for(distance_set(), distances_.rank_of(static_cast<uint8_t>(distance >> 7))).length +
-           7u;
+    if (set != U8) return code_for(set, symbol).length;
+    return symbol < 8 ? symbol + 1 : 16;
   }
+
+  unsigned long_distance_cost(uint16_t distance) const {
+    return code_for(distance_set(), distances_.rank_of(static_cast<uint8_t>(distance >> 7))).length + 7u;
+  }
+
+  unsigned long_cost(uint16_t distance, unsigned length) const {
+    return long_length_cost(length - long_range(distance).min) + long_distance_cost(distance);
+  }
+
+  // The code of a short-list position (a near match's distance).
+  unsigned near_position_cost(unsigned position) const { return code_for(H4, position).length; }
 
   // Emitters.  Each requires the token to be legal in the current model
   // and returns the number of bytes the decoder writes for it.

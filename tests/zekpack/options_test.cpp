@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace dezek::zekpack {
@@ -58,6 +59,16 @@ TEST(Options, ThreadCount) {
   for (const char* bad : {"-j0", "-j257", "-jx", "-j-1", "--threads=", "--threads=2k", "-j"}) {
     EXPECT_THROW(parse_arguments({bad, "arc", "x"}), UsageError) << bad;
   }
+}
+
+TEST(Options, DefaultThreadsOnePerCoreUpToTheMemoryCap) {
+  // One per core on a small machine; 16 at most on a large one, so that
+  // memory stays under 64 MiB (bench/pack_memory.sh measures it).
+  const std::pair<unsigned, unsigned> cases[] = {{0, 1},   {1, 1},   {2, 2},   {8, 8},
+                                                 {16, 16}, {17, 16}, {64, 16}, {256, 16}};
+  for (const auto& [cores, threads] : cases) EXPECT_EQ(default_threads(cores), threads) << cores << " cores";
+  // A count given on the command line is taken as it is.
+  EXPECT_EQ(parse_arguments({"-j64", "arc", "x"}).threads, 64u);
 }
 
 TEST(Options, OperandsAfterTheDoubleDashAreNames) {

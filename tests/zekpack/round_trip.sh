@@ -11,14 +11,17 @@
 #
 #   round_trip.sh ZEKPACK DEZEK [MODE...]
 #
-# Modes: plain, solid, volumes, small-volumes, solid-volumes, store (all by
-# default).
+# Modes: plain, solid, volumes, small-volumes, solid-volumes, store,
+# level1, level9, solid-level9 and level8-volumes (all by default): the
+# last four run the fastest level and the planned parse of levels 8 and 9,
+# plain, solid and across volumes.
 set -u
 ZEKPACK=$(realpath "$1")
 DEZEK=$(realpath "$2")
 shift 2
 modes=("$@")
-[ ${#modes[@]} -eq 0 ] && modes=(plain solid volumes small-volumes solid-volumes store)
+[ ${#modes[@]} -eq 0 ] &&
+  modes=(plain solid volumes small-volumes solid-volumes store level1 level9 solid-level9 level8-volumes)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -99,6 +102,10 @@ for mode in "${modes[@]}"; do
     small-volumes) options=(-1 -v 20000) ;;
     solid-volumes) options=(-s -1 -v 70000) ;;
     store) options=(-0 -v 1m) ;;
+    level1) options=(-1) ;;
+    level9) options=(-9) ;;
+    solid-level9) options=(-s -9) ;;
+    level8-volumes) options=(-8 -v 200k) ;;
     *)
       echo "unknown mode $mode"
       exit 2

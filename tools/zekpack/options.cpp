@@ -131,8 +131,9 @@ std::string usage_text() {
          "  -1 ... -9, --level=N   compression level: 1 fastest, 9 smallest (default 5);\n"
          "                         8 and 9 plan each stretch of the parse as a whole\n"
          "                         and are several times slower\n"
-         "  -j, --threads=N        pack up to N files at once (default: one per core);\n"
-         "                         the archive is the same for every N, and a solid\n"
+         "  -j, --threads=N        pack up to N files at once (default: one per core,\n"
+         "                         at most 16, which keeps memory under 64 MiB); the\n"
+         "                         archive is the same for every N, and a solid\n"
          "                         archive is always packed as one stream\n"
          "  -C, --directory=DIR    read FILES-OR-FOLDERS relative to DIR\n"
          "  -t, --time=TIME        give every entry the time YYYY-MM-DDTHH:MM[:SS]\n"
@@ -153,6 +154,8 @@ std::string with_default_extension(const std::string& archive) {
   if (last.find('.') != std::string::npos) return archive;
   return archive + (archive[0] >= 'A' && archive[0] <= 'Z' ? ".ZEK" : ".zek");
 }
+
+unsigned default_threads(unsigned cores) { return std::clamp(cores, 1u, DEFAULT_THREAD_CAP); }
 
 unsigned parse_threads(const std::string& text) {
   if (text.empty() || text.size() > 3 || !std::all_of(text.begin(), text.end(), is_digit) ||

@@ -228,7 +228,7 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     std::atomic<uint64_t> bytes_done{0};
     {
       ProgressLine progress(err, !settings.quiet && ::isatty(STDERR_FILENO) == 1, bytes_done, total_bytes);
-      if (settings.threads == 0) settings.threads = std::max(1u, std::thread::hardware_concurrency());
+      if (settings.threads == 0) settings.threads = default_threads(std::thread::hardware_concurrency());
       write_archive(settings, plan, out, progress, bytes_done, totals, volumes, last_volume);
     }
 
