@@ -152,10 +152,12 @@ class MatchFinder {
     return (v * 2654435761u) >> (32 - HASH_BITS);
   }
 
+  // Three bytes are all a triple has: at the end of the data a fourth one
+  // is not there to be read.
   uint32_t hash3(std::size_t pos) const {
-    uint32_t v;
-    std::memcpy(&v, buffer_.data() + pos, 4);
-    return ((v & 0xFFFFFFu) * 2654435761u) >> triple_shift_;
+    const uint8_t* p = buffer_.data() + pos;
+    const uint32_t v = uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16;
+    return (v * 2654435761u) >> triple_shift_;
   }
 
   void note_extent();
