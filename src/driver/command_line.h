@@ -16,6 +16,7 @@ struct Settings {
   std::string dest_path;           // empty, or ending in a backslash
   std::vector<std::string> masks;  // the slots in use, at most MASK_SLOTS
   std::string code_page = "437";   // of MS-DOS names written to disk (DEZEK_CODEPAGE)
+  unsigned threads = 0;            // that unpack files (DEZEK_THREADS); 0: one per core
 };
 
 Settings parse_command_line(int argc, const char* const* argv);
