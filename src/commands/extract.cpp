@@ -54,6 +54,7 @@ void extract_files(ExtractRun& run) {
     if (!request.test_only) guard_volumes(run.disk, request.archive_name);
     events.extraction_started(request.archive_name);
     parallel.extract_files();
+    walk.events = &events;
   } else {
     open_archive(walk, request.archive_name, events);
     if (!request.test_only) guard_volumes(run.disk, request.archive_name);

@@ -46,7 +46,7 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
       : run_(run),
         budget_(BYTES_PER_THREAD * threads),
         most_waiting_(ENTRIES_PER_THREAD * threads),
-        workers_(threads) {}
+        workers_(threads - 1) {}
 
   // --- What the walk tells: told on at once when nothing waits, else queued.
   void main_header_broken() override {
@@ -144,7 +144,7 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
       }
       waiting.volume = volume_;
     }
-    waiting.bytes = bytes;
+    waiting.bytes = waiting.job->packed.size() + waiting.job->unpacked.size();
     UnpackJob& handed = *waiting.job;
     queue(std::move(waiting));
     workers_.submit(handed);
@@ -162,7 +162,9 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
     job->file = file;
     const std::size_t size = file.packed_size;
     const std::size_t peek = walk.tolerant ? FILE_HEADER_FIXED_SIZE : 0;
-    job->packed.resize(size + peek);
+    job->packed = buffer_for(size + peek);
+    job->keep_output = !run_.request.test_only;
+    if (job->keep_output && file.method != METHOD_STORED) job->unpacked = buffer_for(file.unpacked_size);
     begin_data(walk);
     bool whole = true;
     for (std::size_t at = 0; at < size && whole;) {
@@ -176,12 +178,38 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
               !header_may_start_inside(job->packed.data(), size, size + static_cast<std::size_t>(got));
     }
     if (!whole) {
+      give_back(std::move(job->packed));
+      give_back(std::move(job->unpacked));
       walk.data_cut = false;
       if (!seek_to(walk.cursor.archive_file, data_start)) fail(Failure::read_error);
       return nullptr;
     }
     pass_data(walk);
     return job;
+  }
+
+  // A buffer of at least `size` bytes (not cleared): the smallest spare
+  // one that is large enough, else a new one.  Buffers are used again
+  // rather than freed, since fresh memory costs a page fault per page.
+  std::vector<uint8_t> buffer_for(std::size_t size) {
+    std::size_t best = spare_.size();
+    for (std::size_t i = 0; i < spare_.size(); ++i) {
+      if (spare_[i].size() >= size && (best == spare_.size() || spare_[i].size() < spare_[best].size()))
+        best = i;
+    }
+    if (best == spare_.size()) return std::vector<uint8_t>(size);
+    std::vector<uint8_t> buffer = std::move(spare_[best]);
+    spare_[best] = std::move(spare_.back());
+    spare_.pop_back();
+    spare_bytes_ -= buffer.size();
+    return buffer;
+  }
+
+  // Keeps a buffer for later files, while the spare ones stay within the budget.
+  void give_back(std::vector<uint8_t>&& buffer) {
+    if (buffer.empty() || spare_bytes_ + buffer.size() > budget_) return;
+    spare_bytes_ += buffer.size();
+    spare_.push_back(std::move(buffer));
   }
 
   void hold(std::function<void()> tell) {
@@ -217,6 +245,10 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
     held_ -= item.bytes;
     try {
       commit(item);
+      if (item.job) {
+        give_back(std::move(item.job->packed));
+        give_back(std::move(item.job->unpacked));
+      }
     } catch (...) {
       // The run ends here: nothing after it happens.  What still waits is
       // dropped with the pipeline, once the workers have let go of it.
@@ -258,10 +290,12 @@ class ParallelExtract::Pipeline final : public ArchiveEvents {
   ExtractRun& run_;
   const std::size_t budget_;
   const std::size_t most_waiting_;
-  std::deque<Waiting> waiting_;  // in archive order
-  std::size_t held_ = 0;         // bytes the waiting files hold
-  bool taken_ = false;           // the current entry is selected
-  bool failed_ = false;          // a failure ended the run
+  std::deque<Waiting> waiting_;              // in archive order
+  std::size_t held_ = 0;                     // bytes the waiting files hold
+  std::vector<std::vector<uint8_t>> spare_;  // buffers of files done, for later ones
+  std::size_t spare_bytes_ = 0;
+  bool taken_ = false;   // the current entry is selected
+  bool failed_ = false;  // a failure ended the run
   std::optional<FileIdentity> volume_;
   std::size_t volume_index_ = 0;
   bool volume_known_ = false;

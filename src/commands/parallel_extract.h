@@ -35,7 +35,8 @@ namespace dezek {
 
 class ParallelExtract {
  public:
-  // `threads` workers at most, started when the first file is handed over.
+  // `threads` in all: this one, which unpacks too while it waits for the
+  // oldest file, and workers, started when the first file is handed over.
   ParallelExtract(ExtractRun& run, unsigned threads);
   ParallelExtract(const ParallelExtract&) = delete;
   ParallelExtract& operator=(const ParallelExtract&) = delete;

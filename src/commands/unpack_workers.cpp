@@ -12,14 +12,18 @@ namespace {
 
 void unpack_job(UnpackJob& job, Unpacker& unpacker) {
   try {
-    if (job.file.method == METHOD_STORED) {
+    job.unpacked_bytes = 0;
+    if (job.file.method == METHOD_STORED || !job.keep_output) {
       job.ok = unpack_in_memory(job.file, job.packed.data(), unpacker, {});
       return;
     }
-    job.unpacked.reserve(job.file.unpacked_size);
+    // The buffer is written over, never cleared: only growth costs.
     job.ok = unpack_in_memory(job.file, job.packed.data(), unpacker,
                               [&job](const uint8_t* data, std::size_t length) {
-                                job.unpacked.insert(job.unpacked.end(), data, data + length);
+                                const std::size_t end = job.unpacked_bytes + length;
+                                if (end > job.unpacked.size()) job.unpacked.resize(end);
+                                std::copy_n(data, length, job.unpacked.data() + job.unpacked_bytes);
+                                job.unpacked_bytes = end;
                                 return true;
                               });
   } catch (const std::bad_alloc&) {
@@ -34,7 +38,7 @@ const uint8_t* UnpackJob::output() const {
 }
 
 std::size_t UnpackJob::output_size() const {
-  return file.method == METHOD_STORED ? static_cast<std::size_t>(file.packed_size) : unpacked.size();
+  return file.method == METHOD_STORED ? static_cast<std::size_t>(file.packed_size) : unpacked_bytes;
 }
 
 UnpackWorkers::~UnpackWorkers() {
@@ -80,7 +84,22 @@ void UnpackWorkers::finish(UnpackJob& job, Unpacker& unpacker) {
     job.state_ = UnpackJob::State::done;
     return;
   }
-  done_.wait(held, [&job] { return job.state_ == UnpackJob::State::done; });
+  // While a worker has it, this thread is one more worker: it takes the
+  // oldest job still queued.
+  while (job.state_ != UnpackJob::State::done) {
+    if (queue_.empty()) {
+      done_.wait(held);
+      continue;
+    }
+    UnpackJob& other = *queue_.front();
+    queue_.pop_front();
+    other.state_ = UnpackJob::State::taken;
+    held.unlock();
+    unpack_job(other, unpacker);
+    held.lock();
+    other.state_ = UnpackJob::State::done;
+    done_.notify_all();
+  }
 }
 
 void UnpackWorkers::work() {

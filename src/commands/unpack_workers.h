@@ -24,12 +24,16 @@ namespace dezek {
 
 struct UnpackJob {
   FileHeader file;
-  // The packed data: the first file.packed_size bytes.
+  // The packed data: the first file.packed_size bytes (the buffer may be
+  // larger: buffers are used again for later files).
   std::vector<uint8_t> packed;
+  // Whether the output is wanted, or only the verdict (a test).
+  bool keep_output = true;
   // Set by the thread that unpacks it.
-  std::vector<uint8_t> unpacked;  // a compressed file's output; a stored one's is its packed data
-  bool ok = false;                // came out whole, matching its CRC-32
-  bool out_of_memory = false;     // the output could not be held
+  std::vector<uint8_t> unpacked;  // a compressed file's output, its first unpacked_bytes bytes
+  std::size_t unpacked_bytes = 0;
+  bool ok = false;             // came out whole, matching its CRC-32
+  bool out_of_memory = false;  // the output could not be held
 
   // What unpacking gave, to be written out.
   const uint8_t* output() const;
@@ -42,7 +46,9 @@ struct UnpackJob {
 
 class UnpackWorkers {
  public:
-  // Up to `threads` workers, started as jobs come.
+  // Up to `threads` workers, started as jobs come.  The thread that calls
+  // finish() works too while it waits: `threads` can be one fewer than the
+  // threads wanted in all.
   explicit UnpackWorkers(unsigned threads) : limit_(threads) {}
   UnpackWorkers(const UnpackWorkers&) = delete;
   UnpackWorkers& operator=(const UnpackWorkers&) = delete;
@@ -54,7 +60,8 @@ class UnpackWorkers {
   // Whether the job is unpacked already.
   bool done(const UnpackJob& job);
   // Returns once the job is unpacked; one no worker has taken yet is
-  // unpacked here, with `unpacker`.
+  // unpacked here, with `unpacker`, and so are others queued while a
+  // worker has it.
   void finish(UnpackJob& job, Unpacker& unpacker);
 
  private:

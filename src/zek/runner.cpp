@@ -143,7 +143,11 @@ int run_archives(const Settings& settings) {
   unsigned threads = settings.jobs != 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
   const unsigned all_threads = threads;
   if (threads > jobs.size()) threads = static_cast<unsigned>(jobs.size());
-  for (Job& job : jobs) job.threads = std::max(1u, all_threads / std::max(1u, threads));
+  // Without -j, as the library's own default: no more than 8 for one
+  // archive, each holding a few MiB.
+  unsigned per_archive = std::max(1u, all_threads / std::max(1u, threads));
+  if (settings.jobs == 0) per_archive = std::min(per_archive, 8u);
+  for (Job& job : jobs) job.threads = per_archive;
 
   std::vector<std::optional<Report>> reports(jobs.size());
   std::mutex lock;
