@@ -21,6 +21,11 @@ struct Settings {
 
 Settings parse_command_line(int argc, const char* const* argv);
 
+// The thread count DEZEK_THREADS gives (`text` its value, or nullptr when
+// unset): a whole number from 1 to 64; anything else is ignored, as an
+// unset variable is, and gives 0 (the default).
+unsigned threads_setting(const char* text);
+
 void print_usage();
 
 }  // namespace dezek

@@ -169,15 +169,6 @@ int report_failure(Failure failure, const std::string& archive_name, const Setti
   return exit_code_of(failure);
 }
 
-// DEZEK_THREADS: a whole number from 1 to 64; anything else leaves the
-// default, as an unset variable does.
-unsigned threads_from(const char* text) {
-  if (text == nullptr || *text < '1' || *text > '9') return 0;
-  char* end = nullptr;
-  const unsigned long n = std::strtoul(text, &end, 10);
-  return *end == '\0' && n <= 64 ? static_cast<unsigned>(n) : 0;
-}
-
 int run_listing(const Settings& settings) {
   ConsoleListEvents events(settings.command == 'V');
   const Failure failure = list_archive({settings.archive_name, settings.masks}, events);
@@ -223,7 +214,7 @@ int run_program(int argc, const char* const* argv) {
   // Read here, checked by the commands that write names to disk.
   if (const char* page = std::getenv("DEZEK_CODEPAGE"); page != nullptr && *page != '\0')
     settings.code_page = page;
-  settings.threads = threads_from(std::getenv("DEZEK_THREADS"));
+  settings.threads = threads_setting(std::getenv("DEZEK_THREADS"));
   int code = EXIT_OK;
   switch (settings.command) {
     case 'L':
