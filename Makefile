@@ -5,6 +5,7 @@
 BUILD ?= build
 DEMO_BUILD ?= build-demo
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 BENCH_BUILD ?= build-bench
 RELEASE_BUILD ?= build-release
@@ -16,7 +17,7 @@ GENERATOR := $(shell command -v ninja >/dev/null 2>&1 && echo "-G Ninja")
 # A test run that finds no test is a broken set-up, not a success.
 CTEST := ctest --output-on-failure --no-tests=error -j2
 
-.PHONY: all demo test asan fuzz bench install deb clean FORCE
+.PHONY: all demo test asan tsan fuzz bench install deb clean FORCE
 
 all: $(BUILD)/CMakeCache.txt
 	cmake --build $(BUILD)
@@ -45,6 +46,7 @@ $(eval $(call configured,$(BUILD),cmake -S . -B $(BUILD) $(GENERATOR) $(CMAKE_FL
 $(eval $(call configured,$(DEMO_BUILD),cmake -S . -B $(DEMO_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DDEZEK_TESTS=OFF $(CMAKE_FLAGS)))
 $(eval $(call configured,$(RELEASE_BUILD),cmake -S . -B $(RELEASE_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=Release -DDEZEK_TESTS=OFF $(CMAKE_FLAGS)))
 $(eval $(call configured,$(ASAN_BUILD),cmake -S . -B $(ASAN_BUILD) $(GENERATOR) -DDEZEK_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)))
+$(eval $(call configured,$(TSAN_BUILD),cmake -S . -B $(TSAN_BUILD) $(GENERATOR) -DDEZEK_TSAN=ON -DCMAKE_BUILD_TYPE=Debug $(CMAKE_FLAGS)))
 $(eval $(call configured,$(BENCH_BUILD),cmake -S . -B $(BENCH_BUILD) $(GENERATOR) -DDEZEK_BENCH=ON -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)))
 $(eval $(call configured,$(FUZZ_BUILD),CXX=clang++ cmake -S . -B $(FUZZ_BUILD) $(GENERATOR) -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS) \
   -DDEZEK_FUZZ=ON -DDEZEK_SANITIZE=ON -DDEZEK_TESTS=OFF -DDEZEK_BENCH=OFF -DDEZEK_WERROR=OFF))
@@ -71,6 +73,15 @@ asan:
 	$(MAKE) $(ASAN_BUILD)/CMakeCache.txt
 	cmake --build $(ASAN_BUILD)
 	cd $(ASAN_BUILD) && $(CTEST)
+
+# The tests of unpacking on several threads, under ThreadSanitizer: the
+# library's comparison of thread counts and the golden scenarios of dezek
+# (each run with one thread and with four).  Only what they need is built.
+tsan:
+	sh scripts/need_packages.sh test
+	$(MAKE) $(TSAN_BUILD)/CMakeCache.txt
+	cmake --build $(TSAN_BUILD) --target library_tests dezek zek zekbuild
+	cd $(TSAN_BUILD) && TSAN_OPTIONS=halt_on_error=1 $(CTEST) -R '^(ParallelExtractTest|ExtractTest|OutcomeTest)\.|^cli_(parallel_like_one_thread|crc_failure|cannot_create|full_disk|file_size_limit|volume_prompt_yes|volume_prompt_no|extract_tree|zek_extract|zek_test)$$'
 
 # dezek, zek and zekpack with their manual pages under PREFIX (bin/ and
 # share/man/man1/), the library, and the Python module when pybind11 is
@@ -111,4 +122,4 @@ bench:
 	bash bench/hostile_cost.sh $(BENCH_BUILD)
 
 clean:
-	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_OUT)
+	rm -rf $(BUILD) $(DEMO_BUILD) $(ASAN_BUILD) $(TSAN_BUILD) $(FUZZ_BUILD) $(BENCH_BUILD) $(RELEASE_BUILD) $(DEB_OUT)

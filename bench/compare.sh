@@ -8,6 +8,9 @@
 #           (one LLVM library alone would otherwise fill the payload)
 #   tree    the first 5,000 regular files of /usr/include and /usr/share/doc
 #           (about 70 MB), as a folder tree
+# dezek unpacks the files of a non-solid archive on a thread per core by
+# default; the tree's x and t are also run on one thread (DEZEK_THREADS=1),
+# whose ratios to the default show what the threads give.
 # text and binary are one payload file each, packed by zekpack (default
 # level) and by gzip -6; `dezek t` is timed beside `gzip -dc` and
 # `libdeflate-gunzip -c` of the same .gz.  The tree is packed by zekpack
@@ -226,15 +229,17 @@ for name in text binary; do
     libdeflate-gunzip -c "$name.tar.gz"
 done
 add tree_x tree tree-zek tree_x "dezek x" "$dezek" x tree.zek out/
+add tree_x1 tree tree-zek tree_x "dezek x, 1 thread" env DEZEK_THREADS=1 "$dezek" x tree.zek out/
 add tree_zek_x tree tree-zek tree_x "zek extract" "$zek" extract -q -C out tree.zek
 add tree_unzip tree tree-zip tree_x "unzip -d" unzip -q tree.zip -d out
 add tree_tar tree tree-gz tree_x "tar -xzf" tar -C out -xzf tree.tar.gz
 add tree_t tree tree-zek tree_t "dezek t" "$dezek" t tree.zek
+add tree_t1 tree tree-zek tree_t "dezek t, 1 thread" env DEZEK_THREADS=1 "$dezek" t tree.zek
 add tree_zek_t tree tree-zek tree_t "zek test" "$zek" test -q tree.zek
 add tree_unzip_t tree tree-zip tree_t "unzip -t" unzip -tq tree.zip
 add tree_l tree tree-zek tree_l "dezek l" "$dezek" l tree.zek
 add tree_zek_l tree tree-zek tree_l "zek list --json" "$zek" list --json tree.zek
-extracts_into_out=" tree_x tree_zek_x tree_unzip tree_tar "
+extracts_into_out=" tree_x tree_x1 tree_zek_x tree_unzip tree_tar "
 
 fresh_out() {
   rm -rf out
@@ -273,10 +278,10 @@ for key in "${order[@]}"; do
   run_once "$key" "$key.out"
   rm "$key.times"
   case "$key" in
-    *_dezek | tree_t) grep -q 'All OK' "$key.out" || { echo "${label[$key]} did not say All OK" >&2; exit 1; } ;;
+    *_dezek | tree_t | tree_t1) grep -q 'All OK' "$key.out" || { echo "${label[$key]} did not say All OK" >&2; exit 1; } ;;
     *_zek | tree_zek_t) [ ! -s "$key.out" ] || { echo "${label[$key]} found problems" >&2; exit 1; } ;;
     tree_zek_l) [ "$(grep -o '"path"' "$key.out" | wc -l)" -ge "$tree_count" ] || { echo "zek list missed entries" >&2; exit 1; } ;;
-    tree_x | tree_zek_x | tree_unzip | tree_tar) diff -r -q tree out >/dev/null || { echo "${label[$key]} did not give back the tree" >&2; exit 1; } ;;
+    tree_x | tree_x1 | tree_zek_x | tree_unzip | tree_tar) diff -r -q tree out >/dev/null || { echo "${label[$key]} did not give back the tree" >&2; exit 1; } ;;
   esac
   rm "$key.out"
 done

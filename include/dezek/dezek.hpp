@@ -332,6 +332,14 @@ struct ExtractOptions {
   std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
   // Told of each file taken, with its output path ("" when testing).
   std::function<void(const Entry& entry, const std::string& path, FileOutcome outcome)> on_file;
+  // Threads that unpack the files of an archive that is not solid (a solid
+  // one is one stream, unpacked on the calling thread).  Whatever the
+  // number, the callbacks come on the calling thread in the archive's
+  // order, and the files, outcomes and failures are the same; only `select`
+  // may be asked about an entry before earlier ones are told to on_file.
+  // 0: one per core, up to eight; 1: everything on the calling thread, in
+  // the least memory (under 4 MiB).  Each more holds up to a few MiB.
+  unsigned threads = 0;
 };
 
 struct ExtractSummary {

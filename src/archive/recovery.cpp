@@ -102,6 +102,22 @@ int64_t find_file_header(std::FILE* file, int64_t from) {
               });
 }
 
+bool header_may_start_inside(const uint8_t* data, std::size_t length, std::size_t held) {
+  for (std::size_t at = 3; at < length + 2 && at < held;) {
+    const void* hit = std::memchr(data + at, FILE_HEADER_TYPE, std::min(length + 2, held) - at);
+    if (hit == nullptr) return false;
+    at = static_cast<std::size_t>(static_cast<const uint8_t*>(hit) - data);
+    // A header whose fixed part runs past the end of the volume is never
+    // found; its name, and so its check, is not looked at here.
+    const uint8_t* h = data + at - 2;
+    if (held - (at - 2) >= FILE_HEADER_FIXED_SIZE &&
+        plausible_values(load_le16(h + 3), load_le16(h + 5), load_le16(h + 26), h[15], h[24], h[25]))
+      return true;
+    ++at;
+  }
+  return false;
+}
+
 bool plausible_fields(const FileHeader& file) {
   // A header of this kind has nothing between its name and its data: one
   // whose sizes leave room there was damaged in one of them.

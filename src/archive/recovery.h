@@ -13,6 +13,7 @@
 // file.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
 
@@ -30,6 +31,15 @@ int64_t find_marker(std::FILE* file, int64_t from);
 // The offset of the first plausible file header at or after `from` whose
 // check value matches, or -1.  The file position is left undefined.
 int64_t find_file_header(std::FILE* file, int64_t from);
+
+// Whether find_file_header, searching from inside a file's data, could
+// stop before that data ends: whether a header whose fixed fields are
+// plausible starts at one of the positions [1, length) of `data`, which
+// holds the data and, after it, what followed it in the volume (`held`
+// bytes in all; FILE_HEADER_FIXED_SIZE more than `length` unless the
+// volume ended).  A cheap test in memory, without the check value: false
+// means the search would surely find nothing there.
+bool header_may_start_inside(const uint8_t* data, std::size_t length, std::size_t held);
 
 // Whether a header's fields are as an archiver writes them (the test a
 // header found by searching must pass, and its name filling its header

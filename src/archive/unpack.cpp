@@ -74,6 +74,28 @@ bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& ou
   return sound && (out.crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
 }
 
+bool unpack_in_memory(const FileHeader& file, const uint8_t* packed, Unpacker& unpacker,
+                      const OutputCallback& output) {
+  CheckedOutput out{output};
+  const std::size_t size = static_cast<std::size_t>(file.packed_size);
+  if (file.method == METHOD_STORED) {
+    out.take(packed, size);
+    return (out.crc ^ 0xFFFFFFFFu) == file.file_crc;
+  }
+  std::size_t given = 0;
+  const int result = decompress_file(
+      unpacker.work, file.unpacked_size,
+      [&](uint8_t* buffer, uint16_t count) {
+        const std::size_t n = std::min<std::size_t>(count, size - given);
+        std::copy_n(packed + given, n, buffer);
+        given += n;
+        return static_cast<int>(n);
+      },
+      [&out](const uint8_t* buffer, uint16_t count) { return out.take(buffer, count) ? int{count} : -1; },
+      false);
+  return result == DECODE_OK && (out.crc ^ 0xFFFFFFFFu) == file.file_crc;
+}
+
 // A main header that failed its check may call a plain archive solid, or
 // the other way.  Read tolerantly, the files decide: the first compressed
 // file after another is unpacked (with no output) both ways from the same

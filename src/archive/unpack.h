@@ -43,6 +43,14 @@ void start_unpacker(Unpacker& unpacker);
 // (write_error).
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output);
 
+// The same for a file of a plain (not solid) archive whose packed data has
+// been read whole into memory (`packed`, the file's packed_size bytes), on
+// any thread, with an unpacker of its own.  The decoder sees the bytes
+// exactly as unpack_file would have given them, so the output and the
+// verdict are the same.  Nothing fails the run: `output` must not fail.
+bool unpack_in_memory(const FileHeader& file, const uint8_t* packed, Unpacker& unpacker,
+                      const OutputCallback& output);
+
 // Whether a header's sizes agree with each other as a sound one's must: a
 // stored file's packed and unpacked sizes are the same, and a compressed
 // file with data unpacks to something.  A header that failed its check and

@@ -12,8 +12,8 @@
 
 #include "archive/archive_events.h"
 #include "archive/failure.h"
-#include "platform/byte_source.h"
 #include "archive/headers.h"
+#include "platform/byte_source.h"
 
 namespace dezek {
 

@@ -34,6 +34,10 @@ struct ExtractRequest {
   bool tolerant = false;
   // Opens the volumes when they are not files on disk.
   VolumeOpener open_file;
+  // Threads that unpack the files of a plain (not solid) archive; output
+  // and events are the same whatever the number.  0: one per core, up to
+  // eight.  1: everything on the calling thread, in the least memory.
+  unsigned threads = 0;
 };
 
 // What happens to a file that is unpacked.

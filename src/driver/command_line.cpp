@@ -1,6 +1,7 @@
 #include "driver/command_line.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "commands/selection.h"
 
@@ -59,6 +60,13 @@ Settings parse_command_line(int argc, const char* const* argv) {
     settings.archive_name += (first >= 'A' && first <= 'Z') ? ".ZEK" : ".zek";
   }
   return settings;
+}
+
+unsigned threads_setting(const char* text) {
+  if (text == nullptr || *text < '1' || *text > '9') return 0;
+  char* end = nullptr;
+  const unsigned long n = std::strtoul(text, &end, 10);
+  return *end == '\0' && n <= 64 ? static_cast<unsigned>(n) : 0;
 }
 
 void print_usage() {

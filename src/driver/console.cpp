@@ -183,6 +183,7 @@ int run_extraction(const Settings& settings) {
   request.destination = settings.dest_path;
   request.masks = settings.masks;
   request.code_page = settings.code_page;
+  request.threads = settings.threads;
   ConsoleExtractEvents events(request.test_only);
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none)
@@ -213,6 +214,7 @@ int run_program(int argc, const char* const* argv) {
   // Read here, checked by the commands that write names to disk.
   if (const char* page = std::getenv("DEZEK_CODEPAGE"); page != nullptr && *page != '\0')
     settings.code_page = page;
+  settings.threads = threads_setting(std::getenv("DEZEK_THREADS"));
   int code = EXIT_OK;
   switch (settings.command) {
     case 'L':

@@ -104,6 +104,7 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.replace_existing = options.overwrite;
   request.keep_damaged = options.keep_damaged;
   request.tolerant = options.tolerate_damage;
+  request.threads = options.threads;
 
   const CodePage page = code_page_or_throw(options.code_page);
   LibraryExtractEvents events(options, page);

@@ -35,6 +35,10 @@ bool guard_file(Disk& disk, const std::string& path) {
 
 void reading_archive(Disk& disk, std::FILE* archive) { guard_reading(disk.tree, archive); }
 
+void reading_archive(Disk& disk, const std::optional<FileIdentity>& archive) {
+  guard_reading(disk.tree, archive);
+}
+
 int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing, bool* existed) {
   return create_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name), disk.folder_made,
                             replace_existing, existed);

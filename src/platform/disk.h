@@ -70,8 +70,10 @@ bool open_disk(Disk& disk, const std::string& root, const std::string& code_page
 // such file.
 bool guard_file(Disk& disk, const std::string& path);
 
-// The archive volume being read now: never replaced either.
+// The archive volume being read now: never replaced either.  The second
+// form takes the volume as identity_of gave it while it was open.
 void reading_archive(Disk& disk, std::FILE* archive);
+void reading_archive(Disk& disk, const std::optional<FileIdentity>& archive);
 
 // A new regular file for `entry`, with the folders before it; its
 // descriptor, open for writing, or -1 when it cannot be made safely.

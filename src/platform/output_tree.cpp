@@ -270,14 +270,15 @@ int open_output_folder(OutputTree& tree, const std::string& below, const CodePag
   return open_folders(tree, dirs, page, quiet);
 }
 
-void guard_reading(OutputTree& tree, std::FILE* archive) {
+std::optional<FileIdentity> identity_of(std::FILE* file) {
   struct stat found {};
-  if (archive != nullptr && ::fstat(::fileno(archive), &found) == 0) {
-    tree.archive = FileIdentity{found.st_dev, found.st_ino};
-  } else {
-    tree.archive.reset();
-  }
+  if (file == nullptr || ::fstat(::fileno(file), &found) != 0) return std::nullopt;
+  return FileIdentity{found.st_dev, found.st_ino};
 }
+
+void guard_reading(OutputTree& tree, std::FILE* archive) { tree.archive = identity_of(archive); }
+
+void guard_reading(OutputTree& tree, const std::optional<FileIdentity>& archive) { tree.archive = archive; }
 
 void guard_file(OutputTree& tree, const std::string& path) {
   struct stat found {};

@@ -124,4 +124,10 @@ void guard_file(OutputTree& tree, const std::string& path);
 // The open stream `archive` is the volume being read now (nullptr: none).
 void guard_reading(OutputTree& tree, std::FILE* archive);
 
+// The file an open stream reads (nothing for nullptr, or when the system
+// cannot tell), and the same guard given that way: for output made after
+// the reader has moved on from the volume it came from.
+std::optional<FileIdentity> identity_of(std::FILE* file);
+void guard_reading(OutputTree& tree, const std::optional<FileIdentity>& archive);
+
 }  // namespace dezek

@@ -222,7 +222,8 @@ std::string help_text(Command command) {
              "  -x, --exclude=PATTERN  leave out entries whose path matches\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
              "      --strict           stop at the first damage instead of reading past it\n"
-             "  -j, --jobs=N           work on N archives at once (default: one per core)\n"
+             "  -j, --jobs=N           use N threads: archives at once, and for one archive, its files\n"
+             "                         (default: one per core)\n"
              "  -q, --quiet            problems only, no summary\n";
     case Command::extract:
       return "Usage: zek extract [-C DIR] [--flat] [--overwrite] [--keep-damaged] [-i PATTERN]... "
@@ -240,7 +241,8 @@ std::string help_text(Command command) {
              "  -x, --exclude=PATTERN  leave out entries whose path matches\n"
              "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
              "      --strict           stop at the first damage instead of reading past it\n"
-             "  -j, --jobs=N           work on N archives at once (default: one per core)\n"
+             "  -j, --jobs=N           use N threads: archives at once, and for one archive, its files\n"
+             "                         (default: one per core)\n"
              "  -q, --quiet            no progress line\n";
     case Command::cat:
       return "Usage: zek cat ARCHIVE PATH...\n"

@@ -40,6 +40,7 @@ struct Job {
   std::string archive;
   std::string destination;      // extract: where this archive's files go
   std::atomic<uint64_t>* done;  // bytes of archive dealt with, for the progress line
+  unsigned threads = 1;         // test, extract: that unpack this archive's files
 };
 
 // Whether the include and exclude patterns take this entry.

@@ -137,8 +137,17 @@ int run_archives(const Settings& settings) {
   const bool unpacks = settings.command == Command::test || settings.command == Command::extract;
   ProgressLine progress(std::cerr, unpacks && !settings.quiet && ::isatty(STDERR_FILENO) == 1, done, total);
 
+  // -j is the threads of the whole run: as many archives at once as it
+  // allows, and the threads left over share the unpacking of each one's
+  // files (a single large archive takes them all).
   unsigned threads = settings.jobs != 0 ? settings.jobs : std::max(1u, std::thread::hardware_concurrency());
+  const unsigned all_threads = threads;
   if (threads > jobs.size()) threads = static_cast<unsigned>(jobs.size());
+  // Without -j, as the library's own default: no more than 8 for one
+  // archive, each holding a few MiB.
+  unsigned per_archive = std::max(1u, all_threads / std::max(1u, threads));
+  if (settings.jobs == 0) per_archive = std::min(per_archive, 8u);
+  for (Job& job : jobs) job.threads = per_archive;
 
   std::vector<std::optional<Report>> reports(jobs.size());
   std::mutex lock;

@@ -82,6 +82,7 @@ Report unpack_archive(const Job& job) {
   options.keep_damaged = testing || settings.keep_damaged;
   options.on_volume_needed = missing.callback();
   options.tolerate_damage = !settings.strict;
+  options.threads = job.threads;
   std::vector<Damage> damage;
   std::vector<std::string> lost;
   options.on_damage = [&](const Damage& found) {

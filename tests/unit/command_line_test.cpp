@@ -78,6 +78,15 @@ TEST(CommandLine, SixteenMaskSlotsWrapAround) {
   EXPECT_EQ(parse(args).masks.size(), 16u);
 }
 
+TEST(CommandLine, DezekThreadsTakesACountFromOneTo64) {
+  const struct {
+    const char* text;
+    unsigned threads;
+  } cases[] = {{nullptr, 0}, {"", 0},   {"1", 1},  {"4", 4},  {"64", 64}, {"65", 0},
+               {"0", 0},     {"-2", 0}, {"+2", 0}, {" 2", 0}, {"3x", 0},  {"99999999999999999999", 0}};
+  for (const auto& c : cases) EXPECT_EQ(threads_setting(c.text), c.threads) << (c.text ? c.text : "unset");
+}
+
 TEST(CommandLine, KeepsLongArgumentsWhole) {
   const std::string long_name(300, 'a');
   const Settings s = parse({"l", long_name, long_name + "\\", long_name + ".txt"});
