@@ -68,7 +68,11 @@ scenario "file size limit" 'zekbuild a.zek <../full.recipe' \
 volumes='zekbuild vol.zek <"$FIXTURES/volumes.recipe"; zekbuild many.zek <../many.recipe;
   mv vol.z01 saved.z01'
 scenario "volume, no" "$volumes" '"$dz" x many.zek out/ && echo n | "$dz" x vol.zek out/'
+# The volume is put back once the question has been asked, whatever the
+# speed of the run (a sanitizer's run is slow): put back earlier, there
+# would be no question.
 scenario "volume, yes" "$volumes" \
-  '"$dz" x many.zek out/ && { sleep 0.3; mv saved.z01 vol.z01; echo y; } | "$dz" x vol.zek out/'
+  '"$dz" x many.zek out/ && { for i in $(seq 600); do grep -q "required" ../out$DEZEK_THREADS && break; sleep 0.05; done;
+    mv saved.z01 vol.z01; echo y; } | "$dz" x vol.zek out/'
 # Asked while passing over the split file, which is not taken.
 scenario "passed over, no" "$volumes" 'echo n | "$dz" x vol.zek out/ first.txt last.txt'
