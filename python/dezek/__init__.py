@@ -324,10 +324,14 @@ class ZekFile:
         *,
         codepage: Union[int, str] = 437,
         tolerate_damage: bool = False,
+        threads: int = 0,
     ) -> None:
         self._source = _dezek._Source(file)
         self.codepage: str = str(codepage)
         self.tolerate_damage: bool = bool(tolerate_damage)
+        #: Threads that test(), extract() and extractall() unpack a plain
+        #: archive's members on: 0 one per core (at most 8), 1 the calling one.
+        self.threads: int = max(0, int(threads))
         self.filename: Optional[str] = os.fsdecode(self._source.name) if self._source.on_disk else None
         entries, damage, solid, volumes, stopped, intact, cause = _dezek._list(
             self._source, self.codepage, self.tolerate_damage
@@ -510,6 +514,7 @@ class ZekFile:
             True,
             names,
             select,
+            self.threads,
         )
 
     # -- the object -------------------------------------------------------
@@ -548,6 +553,7 @@ def open(
     *,
     codepage: Union[int, str] = 437,
     tolerate_damage: bool = False,
+    threads: int = 0,
 ) -> ZekFile:
     """Opens a Zek archive: a ZekFile, to use in a with statement.
 
@@ -562,8 +568,11 @@ def open(
     single-byte page the C library's iconv knows).  With `tolerate_damage`,
     reading goes past damage and gives back every member that survived
     (ZekFile.damage says what was gone past); without, it stops at the first
-    damage with an Error.  The listing is read at once (headers only)."""
-    return ZekFile(file, codepage=codepage, tolerate_damage=tolerate_damage)
+    damage with an Error.  The listing is read at once (headers only).
+    `threads` is how many threads test() and extracting unpack a plain
+    archive's members on: 0 one per core (at most 8), 1 only the caller's
+    (as a task of a cluster that spreads archives over the cores wants)."""
+    return ZekFile(file, codepage=codepage, tolerate_damage=tolerate_damage, threads=threads)
 
 
 def is_zekfile(file: Union[str, "os.PathLike[str]", bytes, bytearray, memoryview, io.IOBase]) -> bool:

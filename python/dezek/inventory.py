@@ -78,7 +78,8 @@ def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
     summary = {"archive": path, "path": None, "entries": 0, "bad": 0, "damage": [], "error": None}
     rows: list[dict] = []
     try:
-        with dezek.open(path, codepage=codepage, tolerate_damage=True) as archive:
+        # One thread per task: the cluster spreads the archives over the cores.
+        with dezek.open(path, codepage=codepage, tolerate_damage=True, threads=1) as archive:
             bad = set(archive.test())
             damage = [_damage_row(report) for report in archive.damage]
             for info in archive.infolist():
@@ -107,13 +108,20 @@ def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
     return rows
 
 
-def inventory_batch(paths: list[str], codepage: int = 437) -> list[dict]:
-    """The rows of several archives: one task carries a batch, so that the
-    scheduler's cost per task is spread over enough work."""
-    rows: list[dict] = []
+def inventory_batch(paths: list[str], codepage: int = 437) -> tuple[str, int, int]:
+    """The rows of several archives as JSON Lines text, with the number of
+    archives and of archives with a problem.  One task carries a batch, so
+    that the scheduler's cost per task is spread over enough work; the rows
+    leave the worker as text, so that the one process writing them does
+    not turn each into JSON itself."""
+    lines: list[str] = []
+    problems = 0
     for path in paths:
-        rows.extend(inventory_archive(path, codepage))
-    return rows
+        rows = inventory_archive(path, codepage)
+        summary = rows[-1]
+        problems += bool(summary["error"] or summary["bad"] or summary["damage"])
+        lines.extend(json.dumps(row, ensure_ascii=False) + "\n" for row in rows)
+    return "".join(lines), len(paths), problems
 
 
 def batches(paths: Iterable[str], size: int) -> Iterator[list[str]]:
@@ -146,11 +154,10 @@ def run(paths: Iterable[str], out, client, codepage: int, batch_size: int, in_fl
         if running.count() >= in_flight:
             break
     for future in running:
-        for row in future.result():
-            out.write(json.dumps(row, ensure_ascii=False) + "\n")
-            if row["path"] is None:
-                archives += 1
-                problems += bool(row["error"] or row["bad"] or row["damage"])
+        text, done, bad = future.result()
+        out.write(text)
+        archives += done
+        problems += bad
         future.release()
         following = next(pending, None)
         if following is not None:

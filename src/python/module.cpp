@@ -220,8 +220,9 @@ class Member {
 // `select` (called with an entry tuple) choose the entries; neither, all.
 py::tuple extract_archive(Source& source, const std::string& destination, const std::string& code_page,
                           bool tolerate_damage, bool test_only, bool overwrite, bool keep_damaged,
-                          bool full_paths, const py::object& names, const py::object& select) {
+                          bool full_paths, const py::object& names, const py::object& select, unsigned threads) {
   ExtractOptions options;
+  options.threads = threads;
   options.destination = destination;
   options.code_page = code_page;
   options.tolerate_damage = tolerate_damage;
@@ -316,5 +317,5 @@ PYBIND11_MODULE(_dezek, module) {
 
   module.def("_extract", &extract_archive, py::arg("source"), py::arg("destination"), py::arg("code_page"),
              py::arg("tolerate_damage"), py::arg("test_only"), py::arg("overwrite"), py::arg("keep_damaged"),
-             py::arg("full_paths"), py::arg("names"), py::arg("select"));
+             py::arg("full_paths"), py::arg("names"), py::arg("select"), py::arg("threads") = 0u);
 }
