@@ -43,13 +43,7 @@ int dezek_open_input(const dezek_input* input, const dezek_open_options* options
   if (options != nullptr && options->struct_size == 0) return refuse("dezek_open_options: struct_size is 0");
   return static_cast<int>(run(DEZEK_ERROR_OPEN, [&] {
     dezek::OpenOptions open;
-    if (options != nullptr) {
-      void* user = DEZEK_C_FIELD(options, user);
-      open.code_page = dezek::c_api::code_page_of(DEZEK_C_FIELD(options, code_page));
-      open.tolerate_damage = DEZEK_C_FIELD(options, tolerate_damage) != 0;
-      open.on_volume_needed = dezek::c_api::volume_callback(DEZEK_C_FIELD(options, volume_needed), user);
-      open.on_damage = dezek::c_api::damage_callback(DEZEK_C_FIELD(options, on_damage), user);
-    }
+    dezek::c_api::take_open_options(options, open);
     *archive = new dezek_archive{dezek::Archive(input->input, std::move(open)), {}, nullptr};
     return long{DEZEK_OK};
   }));

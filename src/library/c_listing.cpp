@@ -21,13 +21,7 @@ int dezek_list(const dezek_input* input, const dezek_open_options* options, deze
   if (options != nullptr && options->struct_size == 0) return refuse("dezek_open_options: struct_size is 0");
   return static_cast<int>(run(DEZEK_ERROR_READ, [&] {
     dezek::ListOptions list;
-    if (options != nullptr) {
-      void* user = DEZEK_C_FIELD(options, user);
-      list.code_page = dezek::c_api::code_page_of(DEZEK_C_FIELD(options, code_page));
-      list.tolerate_damage = DEZEK_C_FIELD(options, tolerate_damage) != 0;
-      list.on_volume_needed = dezek::c_api::volume_callback(DEZEK_C_FIELD(options, volume_needed), user);
-      list.on_damage = dezek::c_api::damage_callback(DEZEK_C_FIELD(options, on_damage), user);
-    }
+    dezek::c_api::take_open_options(options, list);
     *listing = new dezek_listing{dezek::list(input->input, list)};
     return long{DEZEK_OK};
   }));

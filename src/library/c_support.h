@@ -81,4 +81,16 @@ inline std::string code_page_of(const char* number) {
   return number == nullptr || *number == '\0' ? "437" : number;
 }
 
+// What dezek_open_options says, into OpenOptions or ListOptions, which
+// share these fields; nothing when `options` is null (all defaults).
+template <typename Options>
+void take_open_options(const dezek_open_options* options, Options& into) {
+  if (options == nullptr) return;
+  void* user = DEZEK_C_FIELD(options, user);
+  into.code_page = code_page_of(DEZEK_C_FIELD(options, code_page));
+  into.tolerate_damage = DEZEK_C_FIELD(options, tolerate_damage) != 0;
+  into.on_volume_needed = volume_callback(DEZEK_C_FIELD(options, volume_needed), user);
+  into.on_damage = damage_callback(DEZEK_C_FIELD(options, on_damage), user);
+}
+
 }  // namespace dezek::c_api
