@@ -215,6 +215,10 @@ std::vector<Damage> damages_of(const PlacedSet& set) {
                                 data_begin(before) + 10 + middle_block);
     short_by_next.headers_agree = true;
     list.push_back(short_by_next);
+    // And all of its data lost: its claim then holds the next file whole
+    // and the header after it.
+    list.push_back(lose("a file's whole data lost, more than the next file's block", v, data_begin(before),
+                        before.pieces.front().end));
   }
   return list;
 }
