@@ -304,7 +304,9 @@ void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start) {
   ArchiveCursor& cursor = walk.cursor;
   if (!walk.tolerant || walk.ended || cursor.archive_file == nullptr || data_start >= cursor.next_header_pos)
     return;
-  const int64_t inside = find_file_header(cursor.archive_file, data_start + 1);
+  // From the data's first byte on: when all of it was lost, the next
+  // header stands there.
+  const int64_t inside = find_file_header(cursor.archive_file, data_start);
   if (inside >= 0 && inside < cursor.next_header_pos) cursor.next_header_pos = inside;
   position_at(cursor.archive_file, cursor.next_header_pos);
 }

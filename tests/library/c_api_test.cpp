@@ -518,5 +518,51 @@ TEST_F(CApiTest, GrowableStructsStayWithinTheCallersSize) {
   dezek_input_free(junk);
 }
 
+// Options whose struct_size is 0, as a caller who forgot to set it gives
+// them, are refused: read within that size, every option would be ignored
+// without a word.
+TEST_F(CApiTest, OptionsOfSizeZeroAreRefused) {
+  dezek_input* input = nullptr;
+  ASSERT_EQ(dezek_input_path(archive_.c_str(), &input), DEZEK_OK);
+  // Everything a call that took such options would write goes here.
+  const fs::path here = dir_ / "here";
+  fs::create_directory(here);
+  const std::string destination = (here / "out").string();
+  const std::string salvaged = (here / "salvaged.zek").string();
+  dezek_open_options open{};
+  open.tolerate_damage = 1;
+  dezek_extract_options extract{};
+  extract.destination = destination.c_str();
+  extract.flags = DEZEK_EXTRACT_TEST;
+  dezek_salvage_options salvage{};
+  salvage.overwrite = 1;
+  dezek_archive* archive = nullptr;
+  dezek_listing* listing = nullptr;
+  const struct {
+    const char* what;
+    std::function<int()> call;
+  } cases[] = {
+      {"open", [&] { return dezek_open_input(input, &open, &archive); }},
+      {"list", [&] { return dezek_list(input, &open, &listing); }},
+      {"extract", [&] { return dezek_extract_input(input, &extract, nullptr); }},
+      {"salvage", [&] { return dezek_salvage(input, salvaged.c_str(), &salvage, nullptr); }},
+  };
+  // Options taken though ignored would extract into the current folder.
+  const fs::path was = fs::current_path();
+  fs::current_path(here);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(c.call(), DEZEK_ERROR_ARGUMENT);
+    EXPECT_NE(std::string(dezek_last_error()).find("struct_size"), std::string::npos) << dezek_last_error();
+  }
+  fs::current_path(was);
+  EXPECT_TRUE(fs::is_empty(here)) << "nothing written";
+  EXPECT_EQ(archive, nullptr);
+  EXPECT_EQ(listing, nullptr);
+  dezek_close(archive);
+  dezek_listing_free(listing);
+  dezek_input_free(input);
+}
+
 }  // namespace
 }  // namespace dezek::library_test

@@ -26,6 +26,9 @@ struct Damage {
   std::function<void(std::vector<Bytes>&)> apply;
   Touched touched;
   bool benign = false;  // it touches no file: the run may pass for sound
+  // The headers still lead from one to the next, past a file: only
+  // unpacking shows the damage, and a listing cannot name that file.
+  bool headers_agree = false;
 };
 
 Damage flip(const char* what, std::size_t volume, std::size_t at, uint8_t mask = 0x10) {
@@ -102,7 +105,7 @@ class DamageRecoveryTest : public LibraryTest {
     std::set<std::string> listed;
     for (const Entry& entry : listing.entries) listed.insert(entry.name);
     for (const std::string& name : builder::untouched_files(set, damage.touched))
-      EXPECT_TRUE(listed.contains(name)) << name << " not listed";
+      EXPECT_TRUE(listed.contains(name) || damage.headers_agree) << name << " not listed";
 
     // Salvaging writes an archive that is sound throughout, read strictly,
     // and holds every survivor whole.
@@ -127,11 +130,28 @@ class DamageRecoveryTest : public LibraryTest {
   }
 };
 
+Damage lose(const char* what, std::size_t volume, std::size_t from, std::size_t to) {
+  return {what,
+          [=](std::vector<Bytes>& v) {
+            v[volume].erase(v[volume].begin() + static_cast<std::ptrdiff_t>(from),
+                            v[volume].begin() + static_cast<std::ptrdiff_t>(to));
+          },
+          {volume, from, to}};
+}
+
+// Where the data of a file's (first) piece begins.
+std::size_t data_begin(const builder::PlacedFile& file) {
+  return file.pieces.front().begin + FILE_HEADER_FIXED_SIZE + file.name.size();
+}
+
 std::vector<Damage> damages_of(const PlacedSet& set) {
   const builder::Piece& middle = set.files[5].pieces.front();
   const builder::Piece& later = set.files[8].pieces.front();
   const std::size_t v = middle.volume;
   const std::size_t sector = (middle.begin + 511) / 512 * 512;
+  // The file before the middle one, and the middle one's whole block.
+  const builder::PlacedFile& before = set.files[4];
+  const std::size_t middle_block = middle.end - middle.begin;
   std::vector<Damage> list = {
       flip("a bit of a middle file's packed size", v, middle.begin + 8),
       flip("a bit of a middle file's header size", v, middle.begin + 6, 0x01),
@@ -180,7 +200,26 @@ std::vector<Damage> damages_of(const PlacedSet& set) {
       // The solid flag itself: the files decide what the stream is.
       flip("the main header's solid flag", 0, 10, 0x08),
       flip("a later file's unpacked size", later.volume, later.begin + 12),
+      // The data whole, the check wrong: in a solid stream the files after
+      // it unpack, but not without it.
+      flip("a bit of a middle file's CRC-32", v, middle.begin + 17),
+      // The next header then lies where the middle file's data began.
+      lose("a middle file's whole data lost", v, data_begin(set.files[5]), middle.end),
   };
+  // As many bytes lost from a file's data as the next file's whole block
+  // holds: the file's claim ends just where the file after the next
+  // begins, and only a look inside it finds the next.
+  if (before.pieces.front().volume == v &&
+      before.pieces.front().end - data_begin(before) > middle_block + 20) {
+    Damage short_by_next = lose("a file's data short by the next file's block", v, data_begin(before) + 10,
+                                data_begin(before) + 10 + middle_block);
+    short_by_next.headers_agree = true;
+    list.push_back(short_by_next);
+    // And all of its data lost: its claim then holds the next file whole
+    // and the header after it.
+    list.push_back(lose("a file's whole data lost, more than the next file's block", v, data_begin(before),
+                        before.pieces.front().end));
+  }
   return list;
 }
 
@@ -198,6 +237,82 @@ TEST_F(DamageRecoveryTest, VolumesPastDamageAndAMissingVolume) {
     Damage missing{
         "a missing middle volume", [](std::vector<Bytes>& vs) { vs[1].clear(); }, {1, 0, SIZE_MAX}};
     check(set, missing);
+  }
+}
+
+// Read tolerantly, a sound archive gives back its own files and no more:
+// not those of an unrelated archive beside it under the name its next
+// volume would have, nor those of an archive stored whole as its last
+// member.
+TEST_F(DamageRecoveryTest, ASoundArchiveHoldsOnlyItsOwnFiles) {
+  builder::ArchiveBuilder other;
+  other.marker().main_header();
+  other.file(builder::stored_file("other\\a.txt", sample_content(2000, 60)));
+  other.file(builder::stored_file("other\\b.txt", sample_content(900, 61)));
+  using Member = std::pair<builder::FileEntry, Bytes>;  // and its content
+  const auto stored = [](const std::string& name, const Bytes& content) {
+    return Member{builder::stored_file(name, content), content};
+  };
+  PackerState packer;
+  const Bytes first_content = sample_content(2500, 62);
+  const Member first{builder::packed_file("first.txt", first_content, packer, false), first_content};
+  const struct {
+    const char* what;
+    std::vector<Member> members;
+    Bytes beside;  // arc.z00, when not empty
+  } cases[] = {
+      {"an unrelated archive under the next volume's name",
+       {first, stored("second.txt", sample_content(1200, 63))},
+       other.bytes},
+      {"an archive stored as the last member", {first, stored("other.zek", other.bytes)}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    builder::ArchiveBuilder archive;
+    archive.marker().main_header();
+    std::map<std::string, Bytes> own;
+    std::set<std::string> own_names;
+    for (const auto& [entry, content] : c.members) {
+      archive.file(entry);
+      own[entry.name] = content;
+      own_names.insert(entry.name);
+    }
+    const std::string name = write_set(c.beside.empty() ? std::vector<Bytes>{archive.bytes}
+                                                        : std::vector<Bytes>{archive.bytes, c.beside});
+    long damage = 0;
+    const auto count = [&](const dezek::Damage&) { ++damage; };
+
+    ListOptions list_options;
+    list_options.tolerate_damage = true;
+    list_options.on_damage = count;
+    std::set<std::string> listed;
+    for (const Entry& entry : list(name, list_options).entries) listed.insert(entry.name);
+    EXPECT_EQ(listed, own_names);
+
+    fs::remove_all(path("out"));
+    ExtractOptions options;
+    options.destination = path("out");
+    options.tolerate_damage = true;
+    options.on_damage = count;
+    const ExtractSummary summary = extract(name, options);
+    EXPECT_EQ(summary.files, static_cast<long>(own.size()));
+    EXPECT_EQ(summary.errors, 0);
+    std::set<std::string> found;
+    for (const auto& item : fs::recursive_directory_iterator(path("out"))) {
+      if (!item.is_regular_file()) continue;
+      const std::string rel = fs::relative(item.path(), path("out")).string();
+      found.insert(rel);
+      EXPECT_TRUE(own.contains(rel) && read_file(item.path()) == own[rel]) << rel << " is no file whole";
+    }
+    EXPECT_EQ(found, own_names);
+
+    SalvageOptions salvage_options;
+    salvage_options.overwrite = true;
+    salvage_options.on_damage = count;
+    const SalvageSummary salvaged = salvage(name, path("new.zek"), salvage_options);
+    EXPECT_EQ(salvaged.kept, static_cast<long>(own.size()));
+    EXPECT_EQ(salvaged.left_out, 0);
+    EXPECT_EQ(damage, 0) << "a sound archive is no damaged one";
   }
 }
 

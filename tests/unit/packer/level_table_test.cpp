@@ -166,6 +166,30 @@ TEST(PlannedEnd, FileEndingInARepeatEndsInCopies) {
   }
 }
 
+// The same near the end of text, where no long copy closes the last plan:
+// when that plan starts 2,049 to 2,314 bytes before the end (a stretch and
+// up to a longest token) and no step reaches the very end, it ends where
+// it saved the most, not in one literal at a time, which made a text pack
+// larger than the same text grown by a few hundred bytes.  Prefixes of one
+// text over more than a stretch's length meet that case wherever the plans
+// fall.
+TEST(PlannedEnd, TextPacksNoLargerThanALongerText) {
+  constexpr std::size_t MORE = 210;  // some 40 packed bytes more
+  const Bytes text = text_like(8400 + MORE, 11);
+  const std::span<const uint8_t> all(text);
+  for (int level : {8, 9}) {
+    for (std::size_t size = 6100; size <= 8400; size += 50) {
+      PackerState shorter_state;
+      PackerState longer_state;
+      const std::size_t shorter =
+          pack(shorter_state, all.first(size), options_for_level(level), false).size();
+      const std::size_t longer =
+          pack(longer_state, all.first(size + MORE), options_for_level(level), false).size();
+      EXPECT_LE(shorter, longer) << "level " << level << ", " << size << " bytes of text";
+    }
+  }
+}
+
 // Level 9 is no larger than the default on every shape that compresses,
 // give or take a percent (on noise repeated whole, and on zeros, the plan
 // prices its stretches of noise a little loosely and lands some 60 bytes
