@@ -405,12 +405,7 @@ class ZekFile:
             raise ValueError("open() takes mode 'r' only")
         info = self._member(member)
         self._check_open()
-        if info.split_before:
-            raise MissingVolume(
-                "%s begins in a volume before %s: open the archive at its first volume"
-                % (info.filename, self._name),
-                volume=self._name,
-            )
+        self._check_start(info)
         # Among members of the same name, the how-manieth this is.
         occurrence = 0
         for other in self._infos:
@@ -449,9 +444,11 @@ class ZekFile:
         with its stored folders; returns the path written.  A ZekInfo is
         that very member, also when others have its name (by name, the last
         of them, as getinfo() gives).  Raises ExtractError when it could not
-        be given back, a folder whose name would leave `path` too.  See
-        extractall()."""
+        be given back, a folder whose name would leave `path` too, and
+        MissingVolume for a member that began in a volume before the one the
+        archive was opened at (split_before).  See extractall()."""
         info = self._member(member)
+        self._check_start(info)
         written = self._extract_members({(info.volume, info.offset)}, path, overwrite, keep_damaged)
         if written:
             return written[0]
@@ -496,7 +493,7 @@ class ZekFile:
         )
         if not info.is_dir():
             raise refused
-        root = os.fspath(path) if path is not None else os.getcwd()
+        root = os.fspath(path) if path is not None else os.curdir
         name = info.filename
         if len(name) >= 2 and name[1] == ":" and name[0].isascii() and name[0].isalpha():
             name = name[2:]
@@ -556,6 +553,14 @@ class ZekFile:
         if not isinstance(member, str):
             raise TypeError("a member is a name (str) or a ZekInfo, not %s" % type(member).__name__)
         return self.getinfo(member)
+
+    def _check_start(self, info: ZekInfo) -> None:
+        if info.split_before:
+            raise MissingVolume(
+                "%s begins in a volume before %s: open the archive at its first volume"
+                % (info.filename, self._name),
+                volume=self._name,
+            )
 
     def _check_open(self) -> None:
         if self._closed:
