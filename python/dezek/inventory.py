@@ -15,8 +15,8 @@ per line goes to the output:
 * one row per archive, with ``path`` null: ``entries``, ``bad`` (the number
   of files not ok, those damage took whole among them), ``lost`` (the
   paths of the files damage took whole: they have no entry row of their
-  own), ``header_errors`` (headers whose check failed: of entries, used as
-  read, and of files lost with them), ``damage`` (every damage report of
+  own), ``header_errors`` (headers whose check failed: the main header's and
+  those of entries, used as read, and of files lost with them), ``damage`` (every damage report of
   the archive) and ``error`` (why it could not be read at all, else null).
   Every key is there also when the archive could not be read.
 
