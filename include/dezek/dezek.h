@@ -456,6 +456,7 @@ typedef struct dezek_salvage_summary {
   int result; /* DEZEK_SALVAGE_* */
   long kept;
   long left_out;
+  long header_carried_over; /* of those kept, the ones whose header failed its check */
 } dezek_salvage_summary;
 
 /* Writes a new, sound archive at `output` holding every entry of the

@@ -330,7 +330,8 @@ struct ExtractOptions {
   std::function<void(const Damage&)> on_damage;  // told of each damage gone past
   std::string code_page = "437";  // MS-DOS code page of MS-DOS names, turned into UTF-8 on disk
   std::function<bool(const std::string& volume)> on_volume_needed;  // as in OpenOptions
-  // Told of each file taken, with its output path ("" when testing).
+  // Told of each file taken, with its output path as on disk ("" when
+  // testing): MS-DOS names in UTF-8 through the code page.
   std::function<void(const Entry& entry, const std::string& path, FileOutcome outcome)> on_file;
   // Threads that unpack the files of an archive that is not solid (a solid
   // one is one stream, unpacked on the calling thread).  Whatever the
@@ -392,6 +393,10 @@ struct SalvageOptions {
   std::function<void(const Damage&)> on_damage;                     // as in OpenOptions
   // Told of each entry, kept or left out.
   std::function<void(const std::string& path, bool kept)> on_entry;
+  // Told of each entry kept (after on_entry) whose header failed its
+  // check: its data tested sound, but the name, date and attributes the new
+  // archive gives it are what that damaged header said.
+  std::function<void(const std::string& path)> on_header_carried_over;
 };
 
 enum class SalvageResult {
@@ -405,6 +410,7 @@ struct SalvageSummary {
   SalvageResult result = SalvageResult::written;
   long kept = 0;
   long left_out = 0;
+  long header_carried_over = 0;  // of those kept, the ones whose header failed its check
 };
 
 // Writes a new, sound archive at `output` holding every entry of the

@@ -405,12 +405,7 @@ class ZekFile:
             raise ValueError("open() takes mode 'r' only")
         info = self._member(member)
         self._check_open()
-        if info.split_before:
-            raise MissingVolume(
-                "%s begins in a volume before %s: open the archive at its first volume"
-                % (info.filename, self._name),
-                volume=self._name,
-            )
+        self._check_start(info)
         # Among members of the same name, the how-manieth this is.
         occurrence = 0
         for other in self._infos:
@@ -446,13 +441,18 @@ class ZekFile:
         keep_damaged: bool = False,
     ) -> str:
         """Extracts one member below `path` (the current folder by default),
-        with its stored folders; returns the path written.  See
-        extractall()."""
+        with its stored folders; returns the path written.  A ZekInfo is
+        that very member, also when others have its name (by name, the last
+        of them, as getinfo() gives).  Raises ExtractError when it could not
+        be given back, a folder whose name would leave `path` too, and
+        MissingVolume for a member that began in a volume before the one the
+        archive was opened at (split_before).  See extractall()."""
         info = self._member(member)
-        written = self._extract_members([info.filename], path, overwrite, keep_damaged)
+        self._check_start(info)
+        written = self._extract_members({(info.volume, info.offset)}, path, overwrite, keep_damaged)
         if written:
             return written[0]
-        return os.path.join(os.fspath(path) if path is not None else os.getcwd(), info.filename)
+        return self._folder_made(info, path)
 
     def extractall(
         self,
@@ -469,18 +469,42 @@ class ZekFile:
         name with a '..' component, or whose folders lead through a symlink
         (or a file, or a FIFO) below `path`, is refused; an existing file or
         symlink at a name is replaced by a new file, never written through.
+        A name among several members stands for the last of them; a ZekInfo
+        for itself.
 
         Every member that can be is extracted; then ExtractError lists those
         that could not (a member whose data is damaged is removed unless
         keep_damaged).  overwrite=False refuses members whose name is taken.
         """
-        if members is None:
-            self._extract_members(None, path, overwrite, keep_damaged)
-        elif callable(members):
+        if members is None or callable(members):
             self._extract_members(members, path, overwrite, keep_damaged)
         else:
-            names = [self._member(member).filename for member in members]
-            self._extract_members(names, path, overwrite, keep_damaged)
+            places = {(info.volume, info.offset) for info in map(self._member, members)}
+            self._extract_members(places, path, overwrite, keep_damaged)
+
+    def _folder_made(self, info: ZekInfo, path) -> str:
+        # Extraction tells of files only.  A folder is where the engine
+        # makes it: its name less a drive and leading separators, below
+        # `path`; one with a '..' component, or that a symlink below `path`
+        # leads elsewhere, was refused.
+        refused = ExtractError(
+            "1 member(s) not extracted: %s (cannot_create)" % info.filename,
+            failures=[(info.filename, "cannot_create")],
+        )
+        if not info.is_dir():
+            raise refused
+        root = os.fspath(path) if path is not None else os.curdir
+        name = info.filename
+        if len(name) >= 2 and name[1] == ":" and name[0].isascii() and name[0].isalpha():
+            name = name[2:]
+        name = name.lstrip("/")
+        if ".." in name.split("/"):
+            raise refused
+        folder = os.path.normpath(os.path.join(root, name))
+        expected = os.path.normpath(os.path.join(os.path.realpath(root), name))
+        if not os.path.isdir(folder) or os.path.realpath(folder) != expected:
+            raise refused
+        return folder
 
     def _extract_members(self, chosen, path, overwrite: bool, keep_damaged: bool) -> List[str]:
         self._check_open()
@@ -498,11 +522,14 @@ class ZekFile:
         return [os.fsdecode(written) for _, written, outcome in outcomes if outcome == 0]
 
     def _run(self, chosen, *, test_only=False, destination=b"", overwrite=True, keep_damaged=False):
+        # `chosen`: None (all), a function of a ZekInfo, or a set of
+        # (volume, offset) places: members are told apart by where their
+        # headers are, never by name, which several may share.
         names = select = None
         if callable(chosen):
             select = lambda raw: chosen(ZekInfo(raw))  # noqa: E731
         elif chosen is not None:
-            names = [_raw(name) for name in chosen]
+            select = lambda raw: (raw[16], raw[17]) in chosen  # noqa: E731
         return _dezek._extract(
             self._source,
             destination,
@@ -526,6 +553,14 @@ class ZekFile:
         if not isinstance(member, str):
             raise TypeError("a member is a name (str) or a ZekInfo, not %s" % type(member).__name__)
         return self.getinfo(member)
+
+    def _check_start(self, info: ZekInfo) -> None:
+        if info.split_before:
+            raise MissingVolume(
+                "%s begins in a volume before %s: open the archive at its first volume"
+                % (info.filename, self._name),
+                volume=self._name,
+            )
 
     def _check_open(self) -> None:
         if self._closed:

@@ -13,8 +13,12 @@ per line goes to the output:
   data came back whole and matched its CRC-32) and ``damage`` (the damage
   reports that name it as lost);
 * one row per archive, with ``path`` null: ``entries``, ``bad`` (the number
-  of entries not ok), ``damage`` (every damage report of the archive) and
-  ``error`` (why it could not be read at all, else null).
+  of files not ok, those damage took whole among them), ``lost`` (the
+  paths of the files damage took whole: they have no entry row of their
+  own), ``header_errors`` (headers whose check failed: the main header's and
+  those of entries, used as read, and of files lost with them), ``damage`` (every damage report of
+  the archive) and ``error`` (why it could not be read at all, else null).
+  Every key is there also when the archive could not be read.
 
 Rows come in the order the archives finish, an archive's rows together.
 
@@ -75,14 +79,38 @@ def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
     """The rows of one archive: its entries, then the archive's own row."""
     import dezek  # imported on the worker
 
-    summary = {"archive": path, "path": None, "entries": 0, "bad": 0, "damage": [], "error": None}
+    summary = {
+        "archive": path,
+        "path": None,
+        "entries": 0,
+        "bad": 0,
+        "lost": [],
+        "header_errors": 0,
+        "damage": [],
+        "error": None,
+    }
     rows: list[dict] = []
     try:
         # One thread per task: the cluster spreads the archives over the cores.
         with dezek.open(path, codepage=codepage, tolerate_damage=True, threads=1) as archive:
             bad = set(archive.test())
             damage = [_damage_row(report) for report in archive.damage]
-            for info in archive.infolist():
+            infos = archive.infolist()
+            # A damage report names a lost file at the place of its header;
+            # a later piece found without its start is listed there too, with
+            # a sound header of its own.  The other files it names have no
+            # entry: damage took them whole, header and all.
+            places = {(info.volume, info.offset): info for info in infos}
+            pieces, lost = set(), []
+            for report in archive.damage:
+                if not report.lost_path:
+                    continue
+                piece = places.get((report.volume, report.offset))
+                if piece is not None and piece.split_before:
+                    pieces.add(id(piece))
+                else:
+                    lost.append(report.lost_path)
+            for info in infos:
                 if info.is_dir():
                     continue
                 modified = info.modified.isoformat() if info.modified is not None else None
@@ -93,12 +121,16 @@ def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
                         "size": info.file_size,
                         "crc32": f"{info.CRC:08x}",
                         "date": modified,
-                        "ok": info.filename not in bad,
+                        "ok": info.filename not in bad and id(info) not in pieces,
                         "damage": [d for d in damage if d["lost"] == info.filename],
                     }
                 )
             summary["entries"] = len(rows)
-            summary["bad"] = sum(1 for row in rows if not row["ok"])
+            summary["bad"] = sum(1 for row in rows if not row["ok"]) + len(lost)
+            summary["lost"] = lost
+            summary["header_errors"] = (
+                sum(1 for info in infos if not info.header_ok) + (not archive.main_header_ok) + len(lost)
+            )
             summary["damage"] = damage
     except dezek.Error as error:
         summary["error"] = str(error)
@@ -119,7 +151,7 @@ def inventory_batch(paths: list[str], codepage: int = 437) -> tuple[str, int, in
     for path in paths:
         rows = inventory_archive(path, codepage)
         summary = rows[-1]
-        problems += bool(summary["error"] or summary["bad"] or summary["damage"])
+        problems += bool(summary["error"] or summary["bad"] or summary["header_errors"] or summary["damage"])
         lines.extend(json.dumps(row, ensure_ascii=False) + "\n" for row in rows)
     return "".join(lines), len(paths), problems
 

@@ -27,6 +27,9 @@ struct SalvageRequest {
 
 class SalvageEvents : public ArchiveEvents {
  public:
+  // `file` is the header written, with `broken` as its first piece's was:
+  // when set, the name, date and attributes were carried over from a
+  // header that failed its check.
   virtual void file_saved(const FileHeader& file) { (void)file; }
   virtual void file_left_out(const FileHeader& file) { (void)file; }
 };

@@ -45,6 +45,7 @@ int dezek_salvage(const dezek_input* input, const char* output, const dezek_salv
       full.result = result_code(done.result);
       full.kept = done.kept;
       full.left_out = done.left_out;
+      full.header_carried_over = done.header_carried_over;
       dezek::c_api::copy_within(summary, full);
     }
     return long{DEZEK_OK};

@@ -2,8 +2,10 @@
 // per-file outcomes.
 #include "commands/extract.h"
 
+#include "archive/format.h"
 #include "library/errors.h"
 #include "library/input.h"
+#include "platform/code_page.h"
 #include "platform/host_path.h"
 
 namespace dezek {
@@ -11,8 +13,8 @@ namespace {
 
 class LibraryExtractEvents final : public ExtractEvents {
  public:
-  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page)
-      : options_(options), page_(page) {}
+  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page, const std::string& destination)
+      : options_(options), page_(page), destination_(destination) {}
 
   bool selects(const FileHeader& file) const { return options_.select(entry_of(file, &page_)); }
 
@@ -44,7 +46,7 @@ class LibraryExtractEvents final : public ExtractEvents {
   }
   void file_started(const FileHeader& file, FileAction action, const std::string& path) override {
     skipping_ = action == FileAction::skipping;
-    path_ = action == FileAction::extracting ? path : std::string();
+    path_ = action == FileAction::extracting ? path_on_disk(file, path) : std::string();
     // Told as its first piece names it, with the totals of all pieces.
     current_ = entry_of(file, &page_);
   }
@@ -66,15 +68,26 @@ class LibraryExtractEvents final : public ExtractEvents {
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry_of(file, &page_), host_path(path), outcome);
+    if (options_.on_file) options_.on_file(entry_of(file, &page_), path_on_disk(file, path), outcome);
   }
   void tell(const Entry& entry, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry, host_path(path), outcome);
+    if (options_.on_file) options_.on_file(entry, path, outcome);
+  }
+
+  // The engine's output path is the destination and the stored name, in
+  // the archive's form; on disk an MS-DOS name is in UTF-8 through the code
+  // page (the destination, the caller's own, stays as it is).
+  std::string path_on_disk(const FileHeader& file, const std::string& path) const {
+    const CodePage* page = file.host_os == HOST_OS_MSDOS ? &page_ : nullptr;
+    const std::string& root = destination_;
+    if (page == nullptr || path.compare(0, root.size(), root) != 0) return host_path(path);
+    return host_path(root) + host_name(host_path(path.substr(root.size())), page);
   }
 
   const ExtractOptions& options_;
   const CodePage& page_;
+  const std::string& destination_;  // as the engine takes it
   Entry current_;
   bool skipping_ = false;
   std::string path_;
@@ -107,10 +120,11 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.threads = options.threads;
 
   const CodePage page = code_page_or_throw(options.code_page);
-  LibraryExtractEvents events(options, page);
+  LibraryExtractEvents events(options, page, request.destination);
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
-  if (outcome.failure != Failure::none) throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
+  if (outcome.failure != Failure::none)
+    throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
   return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
           events.lost(), events.damage()};
 }

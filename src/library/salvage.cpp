@@ -18,8 +18,14 @@ class LibrarySalvageEvents final : public SalvageEvents {
   void damage_found(const DamageReport& report) override {
     if (options_.on_damage) options_.on_damage(damage_of(report, &page_));
   }
-  void file_saved(const FileHeader& file) override { tell(file, true); }
+  void file_saved(const FileHeader& file) override {
+    tell(file, true);
+    if (!file.broken) return;
+    ++carried_over_;
+    if (options_.on_header_carried_over) options_.on_header_carried_over(entry_of(file, &page_).path);
+  }
   void file_left_out(const FileHeader& file) override { tell(file, false); }
+  long carried_over() const { return carried_over_; }
 
  private:
   void tell(const FileHeader& file, bool kept) {
@@ -27,6 +33,7 @@ class LibrarySalvageEvents final : public SalvageEvents {
   }
   const SalvageOptions& options_;
   const CodePage& page_;
+  long carried_over_ = 0;
 };
 
 }  // namespace
@@ -44,6 +51,7 @@ SalvageSummary salvage(const Input& input, const std::string& output, const Salv
   SalvageSummary summary;
   summary.kept = outcome.saved;
   summary.left_out = outcome.left_out;
+  summary.header_carried_over = events.carried_over();
   switch (outcome.end) {
     case SalvageEnd::written: summary.result = SalvageResult::written; break;
     case SalvageEnd::output_exists: summary.result = SalvageResult::output_exists; break;

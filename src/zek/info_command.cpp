@@ -66,7 +66,11 @@ Report info_archive(const Job& job) {
     }
     return report;
   }
-  const Totals t = totals_of(listing);
+  Totals t = totals_of(listing);
+  // Files damage took whole are not among the entries; a header of theirs
+  // that failed its check is one more that did.
+  t.broken_headers += lost_header_failures(listing.damage, &listing);
+  const std::vector<std::string> lost = lost_paths(listing.damage);
   long damage = 0;
   for (const Damage& d : listing.damage) {
     if (d.kind != DamageKind::data_before_archive) ++damage;
@@ -98,6 +102,7 @@ Report info_archive(const Job& job) {
     j["versions"] = counts_json(t.versions);
     j["methods"] = counts_json(t.methods);
     j["damage"] = damage_json(listing.damage);
+    j["lost"] = lost;
     j["error"] = listing.stopped ? Json(missing.words(*listing.stopped)) : Json(nullptr);
     report.out += json_line(j);
     return report;

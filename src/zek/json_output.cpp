@@ -49,6 +49,9 @@ Json archive_json(const std::string& archive, const Listing* listing) {
   j["solid"] = listing != nullptr && listing->solid;
   j["entries"] = Json::array();
   j["error"] = nullptr;
+  j["damage"] = Json::array();
+  j["header_errors"] = 0;
+  j["lost"] = Json::array();
   return j;
 }
 
@@ -65,6 +68,28 @@ Json damage_json(const std::vector<Damage>& damage) {
     list.push_back(std::move(j));
   }
   return list;
+}
+
+std::vector<std::string> lost_paths(const std::vector<Damage>& damage) {
+  std::vector<std::string> paths;
+  for (const Damage& d : damage) {
+    if (!d.lost_path.empty()) paths.push_back(d.lost_path);
+  }
+  return paths;
+}
+
+long lost_header_failures(const std::vector<Damage>& damage, const Listing* listing) {
+  long failed = 0;
+  for (const Damage& d : damage) {
+    if (d.lost_path.empty()) continue;
+    bool piece = false;
+    if (listing != nullptr) {
+      for (const Entry& entry : listing->entries)
+        piece = piece || (entry.split_before && entry.volume == d.volume && entry.offset == d.offset);
+    }
+    if (!piece) ++failed;
+  }
+  return failed;
 }
 
 std::string json_line_with_entries(Json object, const std::vector<const Entry*>& entries) {

@@ -101,6 +101,10 @@ Report list_archive(const Job& job) {
     Json j = archive_json(job.archive, &listing);
     if (listing.stopped) j["error"] = missing.words(*listing.stopped);
     j["damage"] = damage_json(listing.damage);
+    long broken = 0;
+    for (const Entry& entry : listing.entries) broken += entry.header_intact ? 0 : 1;
+    j["header_errors"] = broken + lost_header_failures(listing.damage, &listing);
+    j["lost"] = lost_paths(listing.damage);
     std::vector<const Entry*> chosen;
     for (const Entry& entry : listing.entries) {
       if (selected(settings, entry)) chosen.push_back(&entry);

@@ -23,16 +23,30 @@ int salvage_files(const Settings& settings) {
   options.on_entry = [&](const std::string& path, bool kept) {
     if (!kept) report.error(archive, terminal_safe(path) + ": does not test sound; left out", STATUS_PROBLEM);
   };
+  // Its data is sound, but what the new archive says of it came from a
+  // header that failed its check: the sound header written must not pass
+  // that off as checked.
+  options.on_header_carried_over = [&](const std::string& path) {
+    report.error(
+        archive,
+        terminal_safe(path) + ": header failed its check; name, date and attributes carried over as read",
+        STATUS_PROBLEM);
+  };
   try {
     const SalvageSummary summary = salvage(archive, settings.output, options);
     switch (summary.result) {
       case SalvageResult::written:
         if (!settings.quiet)
-          report.out += terminal_safe(archive) + ": " + std::to_string(summary.kept) +
-                        (summary.kept == 1 ? " entry" : " entries") + " kept in " +
-                        terminal_safe(settings.output) + ", " + std::to_string(summary.left_out) +
-                        " left out" +
-                        (lost > 0 ? ", " + std::to_string(lost) + " lost to damage" : std::string()) + "\n";
+          report.out +=
+              terminal_safe(archive) + ": " + std::to_string(summary.kept) +
+              (summary.kept == 1 ? " entry" : " entries") + " kept in " + terminal_safe(settings.output) +
+              ", " + std::to_string(summary.left_out) + " left out" +
+              (lost > 0 ? ", " + std::to_string(lost) + " lost to damage" : std::string()) +
+              (summary.header_carried_over > 0
+                   ? ", " + std::to_string(summary.header_carried_over) +
+                         (summary.header_carried_over == 1 ? " header" : " headers") + " carried over as read"
+                   : std::string()) +
+              "\n";
         break;
       case SalvageResult::output_exists:
         report.error(

@@ -85,9 +85,16 @@ Report unpack_archive(const Job& job) {
   options.threads = job.threads;
   std::vector<Damage> damage;
   std::vector<std::string> lost;
+  // Files damage took whole are never told to on_file, yet are files that
+  // did not come back: they count with the problems, whatever the patterns
+  // (their names are what a damaged header said).
+  long lost_whole = 0;
   options.on_damage = [&](const Damage& found) {
     damage.push_back(found);
-    if (!found.lost_path.empty()) lost.push_back(found.lost_path);
+    if (!found.lost_path.empty()) {
+      lost.push_back(found.lost_path);
+      ++lost_whole;
+    }
     if (!settings.json) report.damage(job.archive, found, testing);
     if (found.kind != DamageKind::data_before_archive) report.worse(STATUS_PROBLEM);
   };
@@ -181,8 +188,10 @@ Report unpack_archive(const Job& job) {
       }
     }
     j["ok"] = report.status == STATUS_OK && !failure;
-    j["errors"] = problems;
-    j["header_errors"] = summary.broken_headers;
+    j["errors"] = problems + lost_whole;
+    // Headers used as read and those of files lost with them: every
+    // failed check, not the damage found.
+    j["header_errors"] = summary.broken_headers + lost_header_failures(damage, listing ? &*listing : nullptr);
     j["damage"] = damage_json(damage);
     j["lost"] = lost;
     if (failure) j["error"] = missing.words(*failure);

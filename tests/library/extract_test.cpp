@@ -252,6 +252,28 @@ TEST_F(SelectionTest, DestinationsWithAndWithoutATrailingSlash) {
   }
 }
 
+// The path told is the file's on disk: an MS-DOS name in UTF-8 through the
+// code page, below a destination that is the caller's own bytes.
+TEST_F(ExtractTest, ThePathToldIsTheFileOnDisk) {
+  const std::string archive = write_archive("names.zek", {stored_file("caf\x82.txt", to_bytes("dos"))});
+  const struct {
+    const char* code_page;
+    const char* name;
+  } cases[] = {{"437", "caf\xc3\xa9.txt"}, {"866", "caf\xd0\x92.txt"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.code_page);
+    const fs::path out = dir_ / (std::string("d\xc3\xa9-") + c.code_page);
+    ExtractOptions options;
+    options.destination = out.string();
+    options.code_page = c.code_page;
+    run(archive, options);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0].outcome, FileOutcome::ok);
+    EXPECT_EQ(told_[0].path, (out / c.name).string());
+    EXPECT_EQ(read_file(told_[0].path), to_bytes("dos"));
+  }
+}
+
 // A solid archive is unpacked from its start even when only a later file
 // is taken; a split file comes out whole from its volumes.
 TEST_F(ExtractTest, SolidAndSplitArchivesExtract) {

@@ -121,3 +121,51 @@ def test_names_that_climb_out_are_refused(tmp_path):
     assert sorted(why for _, why in caught.value.failures) == ["cannot_create", "cannot_create"]
     assert tree_files(tmp_path / "work") == {"in/ok.txt": b"ok"}
     assert not (tmp_path / "up.txt").exists() and not (tmp_path / "up2.txt").exists()
+
+
+def test_members_of_one_name(tmp_path):
+    # By name the last of several wins, as in zipfile; a ZekInfo is the
+    # member it describes, whichever of them.
+    path = zekbuild(
+        tmp_path / "twice.zek", "archive", "file a.txt text=first", "file b.txt text=b", "file a.txt text=second"
+    )
+    with dezek.open(path) as archive:
+        first, _, last = archive.infolist()
+        assert archive.getinfo("a.txt") is last
+        assert archive.read("a.txt") == b"second"
+        with archive.open("a.txt") as member:
+            assert member.read() == b"second"
+        assert archive.read(first) == b"first"
+        for member, out, data in [(first, "one", b"first"), ("a.txt", "named", b"second"), (last, "last", b"second")]:
+            written = archive.extract(member, tmp_path / out)
+            assert written == str(tmp_path / out / "a.txt")
+            assert tree_files(tmp_path / out) == {"a.txt": data}
+        archive.extractall(tmp_path / "all-first", members=[first])
+        assert tree_files(tmp_path / "all-first") == {"a.txt": b"first"}
+
+
+def test_extract_returns_the_path_written_or_raises(tmp_path):
+    path = zekbuild(
+        tmp_path / "names.zek",
+        "archive",
+        "file \\x80\\x81.TXT text=dos host=0 attr=0x20",
+        "file raw\\xff.txt text=raw host=3 attr=0x81a4",
+        "dir DOCS attr=0x10",
+        "dir ..\\\\up attr=0x10",
+        "file ..\\\\up.txt text=up",
+    )
+    out = tmp_path / "work" / "out"
+    with dezek.open(path) as archive:
+        dos, raw, docs, up, up_file = archive.infolist()
+        for info, data in [(dos, b"dos"), (raw, b"raw")]:
+            written = archive.extract(info, out)
+            assert os.path.dirname(written) == str(out)
+            with open(written, "rb") as f:
+                assert f.read() == data
+        assert archive.extract(docs, out) == str(out / "docs") and (out / "docs").is_dir()
+        for info in (up, up_file):
+            with pytest.raises(dezek.ExtractError) as caught:
+                archive.extract(info, out)
+            assert caught.value.failures == [(info.filename, "cannot_create")]
+    assert sorted(os.listdir(tmp_path / "work")) == ["out"]
+    assert sorted(os.listdir(os.fsencode(out))) == sorted([os.fsencode("Çü.txt"), b"raw\xff.txt", b"docs"])

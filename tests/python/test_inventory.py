@@ -1,6 +1,7 @@
 """The collection inventory, python3 -m dezek.inventory: every archive of a
 folder tree tested, one row per entry and one per archive, on a local
-cluster of its own and on a running scheduler named to it."""
+cluster of its own and on a running scheduler named to it; an archive's
+rows, made on a worker, on their own."""
 
 import json
 import os
@@ -10,8 +11,11 @@ import sys
 import pytest
 
 from conftest import zekbuild
+from dezek import inventory as inventory_module
 
-distributed = pytest.importorskip("distributed")
+
+def needs_distributed():
+    return pytest.importorskip("distributed")
 
 
 @pytest.fixture(scope="module")
@@ -68,6 +72,7 @@ def check_rows(rows, root):
 
 
 def test_a_local_cluster_inventories_a_folder_tree(collection, tmp_path):
+    needs_distributed()
     out = tmp_path / "rows.jsonl"
     run = inventory(str(collection), "-o", str(out), "--workers", "1", "--batch", "2")
     assert run.returncode == 1, run.stderr  # two archives have problems
@@ -76,6 +81,7 @@ def test_a_local_cluster_inventories_a_folder_tree(collection, tmp_path):
 
 
 def test_a_running_scheduler_gets_the_work(collection, tmp_path):
+    distributed = needs_distributed()
     out = tmp_path / "rows.jsonl"
     with distributed.LocalCluster(
         n_workers=1, threads_per_worker=2, processes=False, protocol="tcp", dashboard_address=None
@@ -95,7 +101,37 @@ def test_a_running_scheduler_gets_the_work(collection, tmp_path):
     ],
 )
 def test_wrong_command_lines_are_refused(arguments, says, tmp_path):
+    needs_distributed()
     run = inventory(*arguments, cwd=tmp_path)
     assert run.returncode == 2
     assert says in run.stderr
     assert "Traceback" not in run.stderr
+
+
+@pytest.mark.parametrize(
+    "damaged, bad, lost, header_errors",
+    [
+        # b.txt's header fails its check and claims more than there is: the
+        # walk searches past it, and b.txt is lost, header and all.
+        ("file b.txt text=bravo badcrc packed=9999", 1, ["b.txt"], 1),
+        # A block of no known type: damage that took nothing with it.
+        ("block type=0x60 size=7", 0, [], 0),
+        # A header that fails its check, used as read: the data is sound.
+        ("file b.txt text=bravo badcrc", 0, [], 1),
+    ],
+    ids=["member-lost", "damage-only", "header-only"],
+)
+def test_damage_counts_and_makes_a_problem(damaged, bad, lost, header_errors, tmp_path):
+    path = zekbuild(tmp_path / "x.zek", "archive", "file a.txt text=alpha", damaged, "file c.txt text=charlie")
+    text, archives, problems = inventory_module.inventory_batch([str(path)])
+    summary = json.loads(text.splitlines()[-1])
+    assert (summary["bad"], summary["lost"], summary["header_errors"]) == (bad, lost, header_errors)
+    assert (archives, problems) == (1, 1)
+
+
+def test_an_unreadable_archive_has_every_key(tmp_path):
+    junk = tmp_path / "junk.zek"
+    junk.write_bytes(b"not an archive at all")
+    (summary,) = inventory_module.inventory_archive(str(junk))
+    assert summary == dict(summary, entries=0, bad=0, lost=[], header_errors=0, damage=[])
+    assert "not a Zek archive" in summary["error"]

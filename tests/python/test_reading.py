@@ -184,6 +184,8 @@ def test_opened_at_a_later_volume(tree, tmp_path):
         assert first.split_before
         with pytest.raises(dezek.MissingVolume):
             archive.read(first)
+        with pytest.raises(dezek.MissingVolume):
+            archive.extract(first, tmp_path / "out")
         for info in archive.infolist()[1:]:
             assert archive.read(info) == (tree / info.filename).read_bytes()
     zekpack(tmp_path / "solid.zek", tree, "-s", "-v", "40k")

@@ -2,7 +2,7 @@
 # damage is told, what came back is summed up, and the status is 1.  Here
 # one bit of b.txt's packed size is hit: the walk searches for the next
 # sound header, and b.txt, whose header began the stretch passed over, is
-# lost.  --strict stops at the damage, as dezek does.  salvage writes a new
+# lost, and counted so in JSON.  --strict stops at the damage, as dezek does.  salvage writes a new
 # archive of what tests sound, and that one is sound throughout.  A
 # self-extractor's program (junk before the archive) is told, and is no
 # damage.
@@ -14,7 +14,18 @@ cp plain.zek sound.zek
 printf '\001' | dd of=plain.zek bs=1 seek=$((62 + 8)) conv=notrunc 2>/dev/null
 zek test plain.zek
 echo "exit $?"
-zek test --json plain.zek | jq -c '{ok, errors, lost, damage}'
+zek test --json plain.zek | jq -c '{ok, errors, header_errors, lost, damage}'
+# A file lost with its header is a file with a problem and a failed header
+# check to every count a script may filter on; and every object has the
+# keys, also that of an archive that could not be read at all.
+for command in list info; do
+  zek $command --json plain.zek | jq -c '{header_errors, lost}'
+done
+echo "not an archive" >junk.zek
+for command in list test info; do
+  zek $command --json junk.zek | jq -c '{damage, header_errors, lost}'
+done
+zek extract --json -C junk-out junk.zek | jq -c '{damage, header_errors, lost}'
 zek extract -C out plain.zek 2>&1
 echo "exit $?"
 tree_of out
