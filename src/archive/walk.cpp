@@ -292,10 +292,13 @@ long next_header(ArchiveWalk& walk) {
   if (walk.broken_past_end) fail(Failure::broken_archive);
   ArchiveCursor& cursor = walk.cursor;
   const long n = read_file_header(cursor, walk.file, FILE_HEADER_TYPE, walk.events);
-  // A header that failed its check and claims a block beyond the end of the
-  // file has lost the walk its way: what follows it is not known, so the
-  // run must not end as if the archive were whole.
-  if (n > 0 && walk.file.broken && cursor.size >= 0 && cursor.next_header_pos > cursor.size)
+  // A file header that claims a block beyond the end of the file has lost
+  // the walk its way (its check failed, or its sizes are wrong while it
+  // matches): what its claim covers is not known, so the run must not end
+  // as if the archive were whole.  A file that goes on in the next volume
+  // does not end the walk: that volume is where it goes on.
+  if (n > 0 && !(walk.file.flags & FILE_FLAG_TO_NEXT) && cursor.size >= 0 &&
+      cursor.next_header_pos > cursor.size)
     walk.broken_past_end = true;
   return n;
 }
