@@ -329,17 +329,29 @@ bool further_volume(const ArchiveWalk& walk) {
   return true;
 }
 
+bool enter_next_volume(ArchiveWalk& walk) {
+  // The last file of this volume goes on in the next one and was passed
+  // over: its continuation there is the next header to look at.
+  bool expected = walk.cursor.continues_next;
+  for (;;) {
+    if (walk.ended || !(expected || further_volume(walk))) return false;
+    if (!open_next_volume(walk, false)) return false;
+    // Read as the format says, what the volume holds is taken up even when
+    // that is nothing.  Read tolerantly, a volume with no file header in
+    // it adds no entry: the chain goes on past it, if it does.
+    if (!walk.tolerant || walk.file.header_type == FILE_HEADER_TYPE) break;
+    expected = false;
+  }
+  if (!expected) report_orphan_piece(walk);
+  return true;
+}
+
 bool next_file(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
   FileHeader& file = walk.file;
   walk.data_cut = false;
   if (next_header(walk) == 0) {
-    // The last file of this volume goes on in the next one and was passed
-    // over: its continuation there is the next header to look at.
-    const bool expected = cursor.continues_next;
-    if (walk.ended || !(expected || further_volume(walk))) return false;
-    if (!open_next_volume(walk, false)) return false;
-    if (!expected) report_orphan_piece(walk);
+    if (!enter_next_volume(walk)) return false;
   } else if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
     // The stream began before this piece.  Read tolerantly, the walk goes
     // on; nothing compressed after it can be unpacked.
@@ -420,7 +432,10 @@ bool open_next_volume(ArchiveWalk& walk, bool continuing) {
 
   FileHeader& file = walk.file;
   if (next_header(walk) == 0) {
-    // A volume with no file in it: nothing goes on here.
+    // A volume with no file in it: nothing goes on here.  Read as the
+    // format says, the file being read is still named as going on (with
+    // the name the header kept), and its data ends.
+    if (continuing && !walk.tolerant) walk.events->file_continues(file);
     walk.data_cut = walk.data_cut || continuing;
     cursor.continues_next = false;
     cursor.packed_left = 0;

@@ -111,6 +111,13 @@ void report_orphan_piece(ArchiveWalk& walk);
 // in), and goes on from the first it finds instead of from the claim's end.
 void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start);
 
+// At the end of a volume (next_header gave 0): opens the next volume when
+// the walk goes on there, because the last file goes on in it or (read
+// tolerantly) because further_volume says so, and reads its first file
+// header; a tolerant walk passes over volumes that hold none.  False when
+// the walk ends here.
+bool enter_next_volume(ArchiveWalk& walk);
+
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume
 // goes on in the next one and was passed over, the next volume is opened
