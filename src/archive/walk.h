@@ -68,6 +68,12 @@ struct ArchiveWalk {
   // A header that failed its check led past the end of its file; the walk
   // ends there as a broken archive once that file is done.
   bool broken_past_end = false;
+  // Where a tolerant walk's last search took it, and whether nothing bore
+  // out the header found there (see FileHeader::uncertain); the headers
+  // that follow from it share its doubt.
+  int64_t hit_offset = -1;
+  bool hit_uncertain = false;
+  bool chain_uncertain = false;
 
   ArchiveWalk() = default;
   ArchiveWalk(const ArchiveWalk&) = delete;
