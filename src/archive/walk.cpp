@@ -405,16 +405,15 @@ void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start) {
   if (!walk.tolerant || walk.ended || cursor.archive_file == nullptr || data_start >= cursor.next_header_pos)
     return;
   // A claim that ends where a sound header starts, or at the end of the
-  // file, is borne out: the file's data was damaged, not shortened, and
-  // what looks like a header inside it is part of that data.
+  // file, is borne out: the file's data was more likely damaged than
+  // shortened, and a header inside it is taken only when it is no guess
+  // (bytes lost from the data can still have drawn the next file in: its
+  // chain then runs on to the end).
   const int64_t claim = cursor.next_header_pos;
-  if (claim == cursor.size ||
-      (cursor.size >= 0 && claim < cursor.size && sound_file_header_at(cursor.archive_file, claim))) {
-    position_at(cursor.archive_file, claim);
-    return;
-  }
+  const bool claim_sound = claim == cursor.size || (cursor.size >= 0 && claim < cursor.size &&
+                                                    sound_file_header_at(cursor.archive_file, claim));
   const Hit inside = search_header(walk, data_start + 1);
-  if (inside.offset >= 0 && inside.offset < claim) {
+  if (inside.offset >= 0 && inside.offset < claim && !(claim_sound && inside.uncertain)) {
     cursor.next_header_pos = inside.offset;
     walk.hit_offset = inside.offset;
     walk.hit_uncertain = inside.uncertain;
