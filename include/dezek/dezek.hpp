@@ -148,8 +148,12 @@ struct Entry {
   bool split = false;      // goes on in the next volume (its first piece does)
   bool split_before = false;  // continues a file from a volume before (the archive was opened past its start)
   bool header_intact = true;  // false when a header's check failed; it was used as read
-  std::size_t volume = 0;     // the volume its header is in: 0 the first, 1 the next, ...
-  std::int64_t offset = 0;    // where its header starts in that volume
+  // Reading tolerantly: the entry was found by searching past damage and
+  // nothing in the archive bears it out (it may be a file of an archive
+  // stored inside another file): a guess.
+  bool uncertain = false;
+  std::size_t volume = 0;   // the volume its header is in: 0 the first, 1 the next, ...
+  std::int64_t offset = 0;  // where its header starts in that volume
 
   // The modification time as a moment (local time); nothing when the
   // stored date is no real date.

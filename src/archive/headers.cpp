@@ -57,7 +57,11 @@ int read_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* eve
   uint8_t marker[MARKER_SIZE];
   if (read_or_fail(cursor.archive_file, marker, sizeof marker) < static_cast<long>(sizeof marker)) return 0;
   if (std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) return 0;
+  return read_main_header_fields(cursor, main, events);
+}
 
+int read_main_header_fields(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events) {
+  cursor.solid = false;
   uint8_t header[MAIN_HEADER_READ_SIZE];
   if (read_or_fail(cursor.archive_file, header, sizeof header) < static_cast<long>(sizeof header)) return 0;
   main.header_crc = load_le16(header);

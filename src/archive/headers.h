@@ -47,6 +47,9 @@ struct FileHeader {
   std::string stored_name;
   // The header's check failed (or its name overran it); it is used as read.
   bool broken = false;
+  // A tolerant walk found the header by searching, and nothing around it
+  // bears it out: it may belong to something stored inside a file's data.
+  bool uncertain = false;
   // Where the header is: the volume of the chain (0 the first) and the
   // offset of its first byte in that file.
   std::size_t volume = 0;
@@ -69,6 +72,10 @@ struct ArchiveCursor {
 // is only reported), 0 when the file is not an archive.  A failed read
 // fails the run (read_error).
 int read_main_header(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events = nullptr);
+
+// read_main_header after the marker block: reads the main header at the
+// current position (the marker's end).
+int read_main_header_fields(ArchiveCursor& cursor, MainHeader& main, ArchiveEvents* events = nullptr);
 
 // As read_main_header, but a file that is not an archive fails the run
 // (bad_archive).

@@ -157,4 +157,64 @@ bool sound_file_header_at(std::FILE* file, int64_t at) {
   return plausible_header(header, FILE_HEADER_FIXED_SIZE + name_size) && check_matches(header);
 }
 
+bool known_block_type(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
+
+int64_t chain_stop(std::FILE* file, int64_t at, int64_t size) {
+  // A chain this long is evidence enough; the bound keeps a walk that
+  // checks many candidates from reading a large archive again each time.
+  constexpr int MOST_STEPS = 1 << 16;
+  for (int step = 0; step < MOST_STEPS; ++step) {
+    if (size < 0 || at >= size) return at;
+    uint8_t block[FILE_HEADER_FIXED_SIZE] = {};
+    if (!seek_to(file, at)) return at;
+    const long got = read_bytes(file, block, sizeof block);
+    if (got < static_cast<long>(BLOCK_HEADER_MIN_SIZE)) return at;
+    const uint8_t type = block[2];
+    const uint16_t flags = load_le16(block + 3);
+    const uint16_t header_size = load_le16(block + 5);
+    if (header_size < BLOCK_HEADER_MIN_SIZE) return at;
+    int64_t next = at + header_size;
+    if (type == FILE_HEADER_TYPE) {
+      if (!sound_file_header_at(file, at)) return at;
+      next += load_le32(block + 7);
+    } else if (known_block_type(type)) {
+      if (flags & BLOCK_FLAG_DATA_SIZE) {
+        if (got < 11) return at;
+        next += load_le32(block + 7);
+      }
+    } else {
+      return at;
+    }
+    if (next > size) return at;
+    at = next;
+  }
+  return size;
+}
+
+bool nested_archive_before(std::FILE* file, int64_t at, int64_t own_marker) {
+  // A main header is at least 13 bytes long and at most 64 KiB.
+  const int64_t nearest = at - static_cast<int64_t>(MARKER_SIZE + MAIN_HEADER_READ_SIZE);
+  if (nearest < 0) return false;
+  const int64_t farthest = std::max<int64_t>(0, at - static_cast<int64_t>(MARKER_SIZE) - 0xFFFF);
+  std::vector<uint8_t> before(static_cast<std::size_t>(at - farthest));
+  if (!seek_to(file, farthest) ||
+      read_bytes(file, before.data(), before.size()) != static_cast<long>(before.size()))
+    return false;
+  for (int64_t marker = nearest; marker >= farthest; --marker) {
+    const uint8_t* m = before.data() + (marker - farthest);
+    if (marker == own_marker || std::memcmp(m, MARKER_BLOCK, MARKER_SIZE) != 0) continue;
+    if (marker + static_cast<int64_t>(MARKER_SIZE) + load_le16(m + MARKER_SIZE + 5) == at) return true;
+  }
+  return false;
+}
+
+bool damaged_marker_at_start(std::FILE* file) {
+  uint8_t marker[MARKER_SIZE] = {};
+  if (!seek_to(file, 0) || read_bytes(file, marker, sizeof marker) != static_cast<long>(sizeof marker))
+    return false;
+  std::size_t same = 0;
+  for (std::size_t i = 0; i < MARKER_SIZE; ++i) same += marker[i] == MARKER_BLOCK[i] ? 1 : 0;
+  return same >= MARKER_SIZE - 2 && same < MARKER_SIZE;
+}
+
 }  // namespace dezek

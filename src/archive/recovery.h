@@ -54,4 +54,27 @@ bool uniform_bytes(std::FILE* file, int64_t from, int64_t to);
 // file after it: the caller seeks where it needs to).
 bool sound_file_header_at(std::FILE* file, int64_t at);
 
+// The block types an archive holds besides file headers (the marker, the
+// main header, comments, extra information, subblocks, a recovery record,
+// the end mark).
+bool known_block_type(uint8_t type);
+
+// Where the chain of blocks that starts at `at` stops: each block a sound
+// file header or a block of a known type, each following from the one
+// before, up to the end of the file (`size`) or the first block that is not
+// sound or runs past it.  A chain that stops at `size`, or at padding that
+// runs to it, bears out the header it started from.  The file position is
+// left undefined.
+int64_t chain_stop(std::FILE* file, int64_t at, int64_t size);
+
+// Whether a marker block and a main header end exactly at `at`, the marker
+// not being the one at `own_marker`: the file header at `at` is then the
+// first of an archive stored inside a file's data.  The file position is
+// left undefined.
+bool nested_archive_before(std::FILE* file, int64_t at, int64_t own_marker);
+
+// Whether the first bytes of the file are a marker block hit by damage
+// (most of its bytes as they should be).
+bool damaged_marker_at_start(std::FILE* file);
+
 }  // namespace dezek

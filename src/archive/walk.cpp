@@ -70,21 +70,42 @@ void open_volume(ArchiveWalk& walk) {
     walk.scan_floor = 0;
     position_at(cursor.archive_file, 0);
   };
+  walk.hit_offset = -1;
+  walk.chain_uncertain = false;
+  bool marker_damaged = false;
   if (walk.tolerant) {
     uint8_t marker[MARKER_SIZE] = {};
     const long got = read_bytes(cursor.archive_file, marker, sizeof marker);
     if (got != static_cast<long>(sizeof marker) || std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) {
+      // A marker hit by damage is still the archive's own: one found
+      // further on may be that of an archive stored inside a file, and so
+      // may one that sound file headers come before.
+      marker_damaged = damaged_marker_at_start(cursor.archive_file);
+      if (marker_damaged) report(walk, DamageReport::Kind::unreadable, 0, static_cast<int64_t>(MARKER_SIZE));
+    }
+    if (marker_damaged) {
+      position_at(cursor.archive_file, static_cast<int64_t>(MARKER_SIZE));
+    } else if (got != static_cast<long>(sizeof marker) ||
+               std::memcmp(marker, MARKER_BLOCK, sizeof marker) != 0) {
       const int64_t found = find_marker(cursor.archive_file, 1);
       if (found < 0 && cursor.volume > 0) return headless();
+      const int64_t header = found < 0 ? -1 : find_file_header(cursor.archive_file, 0);
+      if (header >= 0 && header < found) {
+        walk.main_header_broken = walk.main_header_broken || cursor.volume == 0;
+        walk.damaged = true;
+        return headless();
+      }
       if (found < 0) fail(Failure::bad_archive);
       cursor.start = found;
       report(walk, DamageReport::Kind::data_before_archive, 0, found);
     }
-    position_at(cursor.archive_file, cursor.start);
-    if (cursor.volume > 0) {
-      MainHeader main;
-      if (read_main_header(cursor, main, nullptr) == 0) return headless();
+    if (!marker_damaged) {
       position_at(cursor.archive_file, cursor.start);
+      if (cursor.volume > 0) {
+        MainHeader main;
+        if (read_main_header(cursor, main, nullptr) == 0) return headless();
+        position_at(cursor.archive_file, cursor.start);
+      }
     }
   }
   bool main_broken = false;
@@ -97,7 +118,11 @@ void open_volume(ArchiveWalk& walk) {
       outer.main_header_broken();
     }
   } watch(*walk.events, main_broken);
-  require_main_header(cursor, walk.main_header, &watch);
+  if (!marker_damaged) {
+    require_main_header(cursor, walk.main_header, &watch);
+  } else if (read_main_header_fields(cursor, walk.main_header, &watch) == 0) {
+    return headless();
+  }
   if (cursor.volume == 0) walk.main_header_broken = main_broken;
   // A chain is solid or not as a whole: read tolerantly, a later volume's
   // main header (perhaps damaged) does not change what the first said, or
@@ -119,13 +144,6 @@ void open_volume(ArchiveWalk& walk) {
     position_at(cursor.archive_file, cursor.start + static_cast<int64_t>(MARKER_SIZE));
 }
 
-// The block types an archive holds besides file headers (the marker, the
-// main header, comments, extra information, subblocks, a recovery record,
-// the end mark): passed over as they are.  A block of any other type is
-// what damage made of one, often of a file header whose type byte was hit,
-// and passing over it is reported.
-bool known_block_type(uint8_t type) { return type >= 0x72 && type <= 0x7B; }
-
 // A block of another type that may be a file header whose type byte was
 // hit: one whose fields are those of a file header as an archiver writes
 // them, or whose header is as long as a file header's with a name (the
@@ -146,6 +164,9 @@ struct PassedBlocks final : ArchiveEvents {
   std::vector<std::pair<int64_t, int64_t>> unknown;
   int64_t last_end = -1;  // where the last block passed over ends
   void block_passed(uint8_t type, int64_t offset, int64_t end, const uint8_t* header) override {
+    // Blocks of known types are passed over as they are; one of any other
+    // type is what damage made of one, often of a file header whose type
+    // byte was hit, and passing over it is reported.
     if (!known_block_type(type) || looks_like_file_header(header)) unknown.emplace_back(offset, end);
     last_end = end;
   }
@@ -162,6 +183,64 @@ void report_unreadable(ArchiveWalk& walk, int64_t offset, int64_t length, bool h
   }
   walk.damaged = true;
   walk.events->damage_found(damage);
+}
+
+// A header a tolerant walk's search offers, and whether nothing bears it
+// out (see FileHeader::uncertain).
+struct Hit {
+  int64_t offset = -1;
+  bool uncertain = false;
+};
+
+// Whether the chain of blocks from `at` runs to the end of the volume (or
+// to padding that does): what a header the archive itself holds leads to.
+bool chain_reaches_end(const ArchiveWalk& walk, int64_t at) {
+  const ArchiveCursor& cursor = walk.cursor;
+  if (cursor.size < 0) return true;  // nothing to tell either way
+  const int64_t stop = chain_stop(cursor.archive_file, at, cursor.size);
+  return stop == cursor.size || uniform_bytes(cursor.archive_file, stop, cursor.size);
+}
+
+// The next sound file header from `from` that a tolerant walk may take.
+// Archives are often stored in archives: the first header of one stored
+// inside a file's data (its marker block and main header end where it
+// starts) is never taken, and the search goes on past its block.  A header
+// found after one so passed over may belong to that archive too, and one
+// whose chain of blocks does not reach the end of the volume is not borne
+// out either: both are guesses.
+Hit search_header(const ArchiveWalk& walk, int64_t from) {
+  const ArchiveCursor& cursor = walk.cursor;
+  bool past_nested = false;
+  for (int64_t at = from;;) {
+    const int64_t found = find_file_header(cursor.archive_file, at);
+    if (found < 0) return {};
+    if (nested_archive_before(cursor.archive_file, found, cursor.start)) {
+      past_nested = true;
+      uint8_t block[11] = {};
+      int64_t end = found + 1;
+      if (seek_to(cursor.archive_file, found) &&
+          read_bytes(cursor.archive_file, block, sizeof block) == static_cast<long>(sizeof block))
+        end = std::max(end, found + load_le16(block + 5) + static_cast<int64_t>(load_le32(block + 7)));
+      at = end;
+      continue;
+    }
+    return {found, past_nested || !chain_reaches_end(walk, found)};
+  }
+}
+
+// Goes on at a header a search found.
+void jump_to(ArchiveWalk& walk, const Hit& hit) {
+  walk.hit_offset = hit.offset;
+  walk.hit_uncertain = hit.uncertain;
+  position_at(walk.cursor.archive_file, hit.offset);
+}
+
+// The header just read is taken: it shares the doubt of the chain it
+// follows from, or has that of the search that found it.
+long take_header(ArchiveWalk& walk, long n) {
+  if (walk.file.offset == walk.hit_offset) walk.chain_uncertain = walk.hit_uncertain;
+  walk.file.uncertain = walk.chain_uncertain;
+  return n;
 }
 
 // The tolerant reading of one header; see next_header.
@@ -188,11 +267,12 @@ long next_trusted_header(ArchiveWalk& walk) {
     if ((garbage || n > 0) && !passed.unknown.empty()) {
       const int64_t from = std::min(trusted, walk.scan_floor);
       const int64_t limit = garbage ? passed.unknown.back().second : file.offset;
-      const int64_t hidden = find_file_header(cursor.archive_file, from);
-      if (hidden >= 0 && hidden < limit) {
-        if (hidden > trusted) report(walk, DamageReport::Kind::unreadable, trusted, hidden - trusted);
-        walk.scan_floor = hidden + 1;
-        position_at(cursor.archive_file, hidden);
+      const Hit hidden = search_header(walk, from);
+      if (hidden.offset >= 0 && hidden.offset < limit) {
+        if (hidden.offset > trusted)
+          report(walk, DamageReport::Kind::unreadable, trusted, hidden.offset - trusted);
+        walk.scan_floor = hidden.offset + 1;
+        jump_to(walk, hidden);
         continue;
       }
     }
@@ -206,10 +286,10 @@ long next_trusted_header(ArchiveWalk& walk) {
     if (!garbage && n == 0 && size >= 0 && trusted > size && walk.scan_floor < size) {
       // The block before claimed more than the file holds; bytes lost from
       // its data may have drawn the headers after it inside that claim.
-      const int64_t inside = find_file_header(cursor.archive_file, walk.scan_floor);
-      if (inside >= 0 && inside < size) {
-        walk.scan_floor = inside + 1;
-        position_at(cursor.archive_file, inside);
+      const Hit inside = search_header(walk, walk.scan_floor);
+      if (inside.offset >= 0 && inside.offset < size) {
+        walk.scan_floor = inside.offset + 1;
+        jump_to(walk, inside);
         continue;
       }
     }
@@ -218,10 +298,10 @@ long next_trusted_header(ArchiveWalk& walk) {
       // A volume of a chain whose last file does not go on, though the
       // next volume is there: bytes lost from that file's data may have
       // drawn the piece that did go on inside what it claimed.
-      const int64_t inside = find_file_header(cursor.archive_file, walk.scan_floor);
-      if (inside >= 0 && inside < size) {
-        walk.scan_floor = inside + 1;
-        position_at(cursor.archive_file, inside);
+      const Hit inside = search_header(walk, walk.scan_floor);
+      if (inside.offset >= 0 && inside.offset < size) {
+        walk.scan_floor = inside.offset + 1;
+        jump_to(walk, inside);
         continue;
       }
       position_at(cursor.archive_file, size);
@@ -231,7 +311,7 @@ long next_trusted_header(ArchiveWalk& walk) {
       if (size >= 0 && cursor.next_header_pos > size)
         report(walk, DamageReport::Kind::ends_early, size, cursor.next_header_pos - size);
       walk.scan_floor = file.offset + file.header_size;
-      return n;
+      return take_header(walk, n);
     }
     if (!garbage && n > 0 && plausible_fields(file) &&
         (cursor.next_header_pos == size ||
@@ -239,7 +319,23 @@ long next_trusted_header(ArchiveWalk& walk) {
           sound_file_header_at(cursor.archive_file, cursor.next_header_pos)))) {
       walk.events->file_header_broken(file.stored_name.substr(0, file.stored_name.find('\0')));
       walk.scan_floor = file.offset + file.header_size;
-      return n;
+      return take_header(walk, n);
+    }
+    if (!garbage && n > 0 && passed.unknown.empty() && plausible_fields(file) &&
+        file.method == METHOD_STORED && size >= 0) {
+      // A stored file's two sizes are the same: when one was hit, the other
+      // still says where its block ends, and a sound header there (or the
+      // end of the file) bears that out.  What lies between is that file,
+      // lost with its header, and nothing inside it is taken for a block
+      // of the archive (it may hold an archive of its own).
+      const int64_t end = file.offset + file.header_size + static_cast<int64_t>(file.unpacked_size);
+      if (end != cursor.next_header_pos &&
+          (end == size || (end < size && sound_file_header_at(cursor.archive_file, end)))) {
+        report_unreadable(walk, trusted, end - trusted, true);
+        walk.scan_floor = end;
+        jump_to(walk, {end, walk.chain_uncertain});
+        continue;
+      }
     }
     // Blocks of other types passed over to the end of the file, a header
     // that does not check out, or one too short to be one: the next sound
@@ -249,7 +345,8 @@ long next_trusted_header(ArchiveWalk& walk) {
     // (After the last block, as with padding, that reads the last file's
     // data once more: a cost in time only.)
     const int64_t from = std::min(trusted, walk.scan_floor);
-    const int64_t found = find_file_header(cursor.archive_file, from);
+    const Hit hit = search_header(walk, from);
+    const int64_t found = hit.offset;
     if (found < 0) {
       // Nothing more.  After the last block, blocks of known types that end
       // with the file, or padding (one byte value throughout, as 0x1A or
@@ -265,11 +362,11 @@ long next_trusted_header(ArchiveWalk& walk) {
     }
     if (found <= trusted) {
       // Inside what the file before claimed: nothing was passed over.
-      position_at(cursor.archive_file, found);
+      jump_to(walk, hit);
       continue;
     }
     report_unreadable(walk, trusted, found - trusted, !garbage && n > 0);
-    position_at(cursor.archive_file, found);
+    jump_to(walk, hit);
   }
 }
 
@@ -292,10 +389,13 @@ long next_header(ArchiveWalk& walk) {
   if (walk.broken_past_end) fail(Failure::broken_archive);
   ArchiveCursor& cursor = walk.cursor;
   const long n = read_file_header(cursor, walk.file, FILE_HEADER_TYPE, walk.events);
-  // A header that failed its check and claims a block beyond the end of the
-  // file has lost the walk its way: what follows it is not known, so the
-  // run must not end as if the archive were whole.
-  if (n > 0 && walk.file.broken && cursor.size >= 0 && cursor.next_header_pos > cursor.size)
+  // A file header that claims a block beyond the end of the file has lost
+  // the walk its way (its check failed, or its sizes are wrong while it
+  // matches): what its claim covers is not known, so the run must not end
+  // as if the archive were whole.  A file that goes on in the next volume
+  // does not end the walk: that volume is where it goes on.
+  if (n > 0 && !(walk.file.flags & FILE_FLAG_TO_NEXT) && cursor.size >= 0 &&
+      cursor.next_header_pos > cursor.size)
     walk.broken_past_end = true;
   return n;
 }
@@ -304,10 +404,21 @@ void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start) {
   ArchiveCursor& cursor = walk.cursor;
   if (!walk.tolerant || walk.ended || cursor.archive_file == nullptr || data_start >= cursor.next_header_pos)
     return;
-  // From the data's first byte on: when all of it was lost, the next
-  // header stands there.
-  const int64_t inside = find_file_header(cursor.archive_file, data_start);
-  if (inside >= 0 && inside < cursor.next_header_pos) cursor.next_header_pos = inside;
+  // A claim that ends where a sound header starts, or at the end of the
+  // file, is borne out: the file's data was more likely damaged than
+  // shortened, and a header inside it is taken only when it is no guess
+  // (bytes lost from the data can still have drawn the next file in: its
+  // chain then runs on to the end).  The search starts at the data's first
+  // byte: when all of it was lost, the next header stands there.
+  const int64_t claim = cursor.next_header_pos;
+  const bool claim_sound = claim == cursor.size || (cursor.size >= 0 && claim < cursor.size &&
+                                                    sound_file_header_at(cursor.archive_file, claim));
+  const Hit inside = search_header(walk, data_start);
+  if (inside.offset >= 0 && inside.offset < claim && !(claim_sound && inside.uncertain)) {
+    cursor.next_header_pos = inside.offset;
+    walk.hit_offset = inside.offset;
+    walk.hit_uncertain = inside.uncertain;
+  }
   position_at(cursor.archive_file, cursor.next_header_pos);
 }
 
@@ -328,17 +439,29 @@ bool further_volume(const ArchiveWalk& walk) {
   return true;
 }
 
+bool enter_next_volume(ArchiveWalk& walk) {
+  // The last file of this volume goes on in the next one and was passed
+  // over: its continuation there is the next header to look at.
+  bool expected = walk.cursor.continues_next;
+  for (;;) {
+    if (walk.ended || !(expected || further_volume(walk))) return false;
+    if (!open_next_volume(walk, false)) return false;
+    // Read as the format says, what the volume holds is taken up even when
+    // that is nothing.  Read tolerantly, a volume with no file header in
+    // it adds no entry: the chain goes on past it, if it does.
+    if (!walk.tolerant || walk.file.header_type == FILE_HEADER_TYPE) break;
+    expected = false;
+  }
+  if (!expected) report_orphan_piece(walk);
+  return true;
+}
+
 bool next_file(ArchiveWalk& walk) {
   ArchiveCursor& cursor = walk.cursor;
   FileHeader& file = walk.file;
   walk.data_cut = false;
   if (next_header(walk) == 0) {
-    // The last file of this volume goes on in the next one and was passed
-    // over: its continuation there is the next header to look at.
-    const bool expected = cursor.continues_next;
-    if (walk.ended || !(expected || further_volume(walk))) return false;
-    if (!open_next_volume(walk, false)) return false;
-    if (!expected) report_orphan_piece(walk);
+    if (!enter_next_volume(walk)) return false;
   } else if ((file.flags & FILE_FLAG_FROM_PREV) && cursor.solid) {
     // The stream began before this piece.  Read tolerantly, the walk goes
     // on; nothing compressed after it can be unpacked.
@@ -419,7 +542,10 @@ bool open_next_volume(ArchiveWalk& walk, bool continuing) {
 
   FileHeader& file = walk.file;
   if (next_header(walk) == 0) {
-    // A volume with no file in it: nothing goes on here.
+    // A volume with no file in it: nothing goes on here.  Read as the
+    // format says, the file being read is still named as going on (with
+    // the name the header kept), and its data ends.
+    if (continuing && !walk.tolerant) walk.events->file_continues(file);
     walk.data_cut = walk.data_cut || continuing;
     cursor.continues_next = false;
     cursor.packed_left = 0;

@@ -68,6 +68,12 @@ struct ArchiveWalk {
   // A header that failed its check led past the end of its file; the walk
   // ends there as a broken archive once that file is done.
   bool broken_past_end = false;
+  // Where a tolerant walk's last search took it, and whether nothing bore
+  // out the header found there (see FileHeader::uncertain); the headers
+  // that follow from it share its doubt.
+  int64_t hit_offset = -1;
+  bool hit_uncertain = false;
+  bool chain_uncertain = false;
 
   ArchiveWalk() = default;
   ArchiveWalk(const ArchiveWalk&) = delete;
@@ -110,6 +116,13 @@ void report_orphan_piece(ArchiveWalk& walk);
 // what the file claimed (bytes lost from its data draw the next headers
 // in), and goes on from the first it finds instead of from the claim's end.
 void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start);
+
+// At the end of a volume (next_header gave 0): opens the next volume when
+// the walk goes on there, because the last file goes on in it or (read
+// tolerantly) because further_volume says so, and reads its first file
+// header; a tolerant walk passes over volumes that hold none.  False when
+// the walk ends here.
+bool enter_next_volume(ArchiveWalk& walk);
 
 // Moves to the next file header and positions the archive at its packed
 // data; false when the archive has no more.  When the last file of a volume

@@ -79,12 +79,8 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, 
     catalog.solid = walk.cursor.solid;
     ArchiveCursor& cursor = walk.cursor;
     for (;;) {
-      if (next_header(walk) == 0) {
-        // The walk goes on into the next volume only for a file that does.
-        const bool expected = cursor.continues_next;
-        if (!(expected || further_volume(walk)) || !open_next_volume(walk, false)) break;
-        if (!expected) report_orphan_piece(walk);
-      }
+      // The walk goes on into the next volume only for a file that does.
+      if (next_header(walk) == 0 && !enter_next_volume(walk)) break;
       const FileHeader& header = walk.file;
       cursor.continues_next = (header.flags & FILE_FLAG_TO_NEXT) != 0;
       if (pending && pending->continues && (header.flags & FILE_FLAG_FROM_PREV)) {

@@ -95,6 +95,7 @@ Entry entry_of(const FileHeader& file, const CodePage* page) {
   entry.split = (file.flags & FILE_FLAG_TO_NEXT) != 0;
   entry.split_before = (file.flags & FILE_FLAG_FROM_PREV) != 0;
   entry.header_intact = !file.broken;
+  entry.uncertain = file.uncertain;
   entry.volume = file.volume;
   entry.offset = file.offset;
   return entry;
@@ -104,6 +105,7 @@ void add_piece(Entry& entry, const FileHeader& piece) {
   entry.packed_size += piece.packed_size;
   entry.crc32 = piece.file_crc;
   entry.header_intact = entry.header_intact && !piece.broken;
+  entry.uncertain = entry.uncertain || piece.uncertain;
 }
 
 Damage damage_of(const DamageReport& report, const CodePage* page) {

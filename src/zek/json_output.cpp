@@ -31,6 +31,7 @@ Json entry_json(const Entry& entry) {
   add("split_before", entry.split_before);
   add("split_after", entry.split);
   add("header_ok", entry.header_intact);
+  add("uncertain", entry.uncertain);
   add("volume", entry.volume);
   add("offset", entry.offset);
   return j;

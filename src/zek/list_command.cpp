@@ -50,6 +50,7 @@ void table(Report& report, const Settings& settings, const std::string& archive,
     if (entry.folder) out += "/";
     if (entry.encrypted) out += "  (encrypted)";
     if (!entry.header_intact) out += "  (header check failed)";
+    if (entry.uncertain) out += "  (found by searching: a guess)";
     out += "\n";
   }
   if (!settings.quiet) {
@@ -85,7 +86,7 @@ Report list_archive(const Job& job) {
   for (const Entry& entry : listing.entries) {
     if (!selected(settings, entry)) continue;
     ++matched;
-    if (!entry.header_intact) report.worse(STATUS_PROBLEM);
+    if (!entry.header_intact || entry.uncertain) report.worse(STATUS_PROBLEM);
   }
   if (matched == 0 && (!settings.includes.empty() || !settings.excludes.empty()))
     report.error(job.archive, "no entry matches the patterns", STATUS_PROBLEM);

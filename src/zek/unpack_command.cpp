@@ -125,6 +125,13 @@ Report unpack_archive(const Job& job) {
     if (job.done != nullptr) *job.done += entry.packed_size;
     if (settings.json) outcomes[{entry.volume, entry.offset}] = outcome;
     if (!entry.header_intact) report.worse(STATUS_PROBLEM);
+    if (entry.uncertain) {
+      report.worse(STATUS_PROBLEM);
+      if (!settings.json)
+        say(terminal_safe(job.archive) + ": " + shown_path(entry) +
+            ": found by searching past damage, borne out by nothing else: a guess (it may be a file of an "
+            "archive stored in another)\n");
+    }
     if (outcome == FileOutcome::ok && entry.header_intact) {
       if (settings.verbose && !settings.json) report.out += shown_path(entry) + "\n";
       return;

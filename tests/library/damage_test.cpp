@@ -115,7 +115,8 @@ TEST_F(DamageTest, ATruncatedCompressedStreamEndsTheRead) {
   }
 }
 
-// The archive file itself ends inside a file's data.
+// The archive file itself ends inside a file's data: the file is not
+// sound, and the archive, whose end is no clean one, is broken.
 TEST_F(DamageTest, AnArchiveCutInsideAFileEndsTheRead) {
   const Bytes content = sample_content(50000, 44);
   for (const bool pack : {false, true}) {
@@ -130,7 +131,7 @@ TEST_F(DamageTest, AnArchiveCutInsideAFileEndsTheRead) {
     ASSERT_NE(archive.next(), nullptr);
     read_rest(archive, 8192);
     EXPECT_FALSE(archive.data_ok());
-    EXPECT_EQ(archive.next(), nullptr);
+    EXPECT_EQ(error_of([&] { archive.next(); }), ErrorCode::broken_archive);
   }
 }
 

@@ -93,10 +93,12 @@ TEST_F(ParallelExtractTest, ManyFilesComeOutAsOnOneThread) {
 }
 
 // Read tolerantly, a damaged file decides where the walk goes on: a sound
-// header inside its data is taken up, which the walk ahead must not have
-// passed over.  Here a stored file holds a whole archive (its header is
-// sound) and fails its check; another file's data is damaged, and the
-// archive is cut short inside its last file.
+// header inside what it claimed is taken up when its data lost bytes,
+// which the walk ahead must not have passed over.  Here one file's data
+// lost five bytes; a stored file holds a whole archive (its header is
+// sound) and fails its check, and the archive inside is never taken for
+// the outer one's; another file's data is damaged, and the archive is cut
+// short inside its last file.
 TEST_F(ParallelExtractTest, DamageReadTolerantlyComesOutAsOnOneThread) {
   std::vector<builder::FileEntry> files = many_files();
   builder::ArchiveBuilder inner;
@@ -106,6 +108,11 @@ TEST_F(ParallelExtractTest, DamageReadTolerantlyComesOutAsOnOneThread) {
   holder.file_crc ^= 1;
   files.insert(files.begin() + 20, holder);
   files[70].packed[files[70].packed.size() / 2] ^= 0x5A;
+  std::size_t shortened = 90;
+  while (files[shortened].packed.empty() || files[shortened + 1].packed.empty()) ++shortened;
+  files[shortened].packed_size = static_cast<uint32_t>(files[shortened].packed.size());
+  files[shortened].packed.resize(files[shortened].packed.size() - 5);
+  const std::string drawn_in = files[shortened + 1].name;
   builder::ArchiveBuilder archive;
   archive.marker().main_header({});
   for (const auto& file : files) archive.file(file);
@@ -123,8 +130,11 @@ TEST_F(ParallelExtractTest, DamageReadTolerantlyComesOutAsOnOneThread) {
     expect_same(cut, true);
     expect_same(cut, false);
   }
-  // The header inside was taken up: the walk went where one thread goes.
-  EXPECT_NE(account(whole, 4, true, true).find("file inner.txt"), std::string::npos);
+  // The header drawn inside a claim was taken up: the walk went where one
+  // thread goes.  The archive stored in a file gave no entry.
+  const std::string tested = account(whole, 4, true, true);
+  EXPECT_NE(tested.find("file " + drawn_in + " "), std::string::npos) << tested;
+  EXPECT_EQ(tested.find("file inner.txt"), std::string::npos) << tested;
 }
 
 }  // namespace

@@ -87,13 +87,15 @@ def test_junk_before_the_archive(tmp_path):
 def test_a_truncated_archive_loses_its_last_member(tmp_path):
     path = zekbuild(tmp_path / "arc.zek", *DAMAGED)
     path.write_bytes(path.read_bytes()[:150])
-    for tolerate in (False, True):
-        with dezek.open(path, tolerate_damage=tolerate) as archive:
-            assert archive.read("b.txt") == b"bravo"
-            with pytest.raises(dezek.BadCRC):
-                archive.read("c.txt")
-            assert archive.test() == ["c.txt"]
-            assert [d.kind for d in archive.damage] == (["ends_early"] if tolerate else [])
+    # Read strictly, an archive whose last member runs past its end is broken.
+    with pytest.raises(dezek.Damaged):
+        dezek.open(path)
+    with dezek.open(path, tolerate_damage=True) as archive:
+        assert archive.read("b.txt") == b"bravo"
+        with pytest.raises(dezek.BadCRC):
+            archive.read("c.txt")
+        assert archive.test() == ["c.txt"]
+        assert [d.kind for d in archive.damage] == ["ends_early"]
 
 
 def test_random_bytes_and_every_cut_raise_errors_only(tree, tmp_path):

@@ -337,9 +337,11 @@ TEST_F(BadInputMatrix, TruncationAtEveryHeaderByteAndInsideThePackedData) {
         // The missing bytes read as zeros and fail the header check.
         EXPECT_TRUE(has(o, ": file header broken\n")) << o.out;
       } else {
+        // The file is unpacked as far as its data goes; a file whose data
+        // runs past the end is no clean end of the archive.
         EXPECT_TRUE(has(o, " : CRC failed")) << o.out;
-        EXPECT_TRUE(ends_with(o, "\n  Total errors: 1\n")) << o.out;
-        EXPECT_EQ(o.code, EXIT_CRC);
+        EXPECT_TRUE(ends_with(o, kBroken)) << o.out;
+        EXPECT_EQ(o.code, EXIT_FATAL);
       }
     }
   }
@@ -460,7 +462,7 @@ TEST_F(BadInputMatrix, HeaderNameAndPackedSizesAtTheirEdges) {
       // A header of 7 bytes has no room for the name: none of it is read,
       // and the header is reported as broken.
       {"headersize", 7, "\n : file header broken\n", -1},
-      {"headersize", 0xFFFF, " : CRC failed", EXIT_CRC},
+      {"headersize", 0xFFFF, " : CRC failed", EXIT_FATAL},
       {"namesize", 0, ": file header broken\n", -2},
       {"namesize", 1, ": file header broken\n", -2},
       {"namesize", 6, ": file header broken\n", -2},
@@ -470,7 +472,7 @@ TEST_F(BadInputMatrix, HeaderNameAndPackedSizesAtTheirEdges) {
       {"packed", 1, " : CRC failed", -1},
       {"packed", 6, " : CRC failed", -1},
       {"packed", 7, " : CRC failed", -1},
-      {"packed", 0xFFFFFFFF, " : CRC failed", EXIT_CRC},
+      {"packed", 0xFFFFFFFF, " : CRC failed", EXIT_FATAL},
   };
   const Bytes intact = build(kPlain);
   for (const int target : {1, 2}) {
