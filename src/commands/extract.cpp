@@ -40,7 +40,8 @@ void extract_files(ExtractRun& run) {
   ArchiveWalk& walk = run.walk;
 
   start_unpacker(run.unpacker);
-  if (!request.test_only && !open_disk(run.disk, request.destination, request.code_page,
+  const DiskRoot root{request.destination, request.host_paths, request.destination_trusted};
+  if (!request.test_only && !open_disk(run.disk, root, request.code_page,
                                        [&events](const std::string& path) { events.folder_made(path); })) {
     fail(Failure::unusable_code_page);
   }
@@ -69,9 +70,7 @@ void extract_files(ExtractRun& run) {
 }  // namespace
 
 ExtractRun::~ExtractRun() {
-  const bool open = output_fd >= 0;
-  abandon_file(output_fd);
-  if (open && !request.keep_damaged) remove_file(disk, output_entry);
+  if (output_fd >= 0) abandon_file(disk, output_fd, request.keep_damaged);
 }
 
 DiskEntry disk_entry(const FileHeader& file, const OutputName& out) {
@@ -116,8 +115,11 @@ bool open_output(ExtractRun& run, const FileHeader& file, const OutputName& out)
 }
 
 void close_output(ExtractRun& run, const FileHeader& file, const OutputName& out, bool ok) {
+  if (!ok && !run.request.keep_damaged) {
+    discard_file(run.disk, run.output_fd);
+    return;
+  }
   if (!finish_file(run.disk, run.output_fd, disk_entry(file, out))) fail(Failure::close_error);
-  if (!ok && !run.request.keep_damaged) remove_file(run.disk, run.output_entry);
 }
 
 void extract_entry(ExtractRun& run, bool is_selected) {

@@ -11,8 +11,8 @@ namespace {
 
 class LibraryExtractEvents final : public ExtractEvents {
  public:
-  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page)
-      : options_(options), page_(page) {}
+  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page, std::size_t destination_size)
+      : options_(options), page_(page), destination_size_(destination_size) {}
 
   bool selects(const FileHeader& file) const { return options_.select(entry_of(file, &page_)); }
 
@@ -66,15 +66,22 @@ class LibraryExtractEvents final : public ExtractEvents {
  private:
   void tell(const FileHeader& file, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry_of(file, &page_), host_path(path), outcome);
+    if (options_.on_file) options_.on_file(entry_of(file, &page_), shown(path), outcome);
   }
   void tell(const Entry& entry, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry, host_path(path), outcome);
+    if (options_.on_file) options_.on_file(entry, shown(path), outcome);
+  }
+  // An output path: the destination as given, then the stored name in
+  // this system's form.
+  std::string shown(const std::string& path) const {
+    if (path.size() < destination_size_) return host_path(path);
+    return path.substr(0, destination_size_) + host_path(path.substr(destination_size_));
   }
 
   const ExtractOptions& options_;
   const CodePage& page_;
+  const std::size_t destination_size_;
   Entry current_;
   bool skipping_ = false;
   std::string path_;
@@ -95,9 +102,12 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.test_only = options.test_only;
   request.full_paths = options.full_paths;
   request.destination = options.destination;
-  // The engine takes a destination as a folder prefix.
-  if (!request.destination.empty() && request.destination.back() != '/' && request.destination.back() != '\\')
-    request.destination += '/';
+  // The engine takes a destination as a folder prefix.  Paths here are
+  // this system's: a backslash is part of a name.
+  if (!request.destination.empty() && request.destination.back() != '/') request.destination += '/';
+  request.destination_trusted = request.destination.size();
+  if (!options.folder.empty()) request.destination += options.folder + '/';
+  request.host_paths = true;
   request.masks = options.masks;
   if (request.masks.empty()) request.masks.push_back("*.*");
   request.code_page = options.code_page;
@@ -107,10 +117,11 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.threads = options.threads;
 
   const CodePage page = code_page_or_throw(options.code_page);
-  LibraryExtractEvents events(options, page);
+  LibraryExtractEvents events(options, page, request.destination.size());
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
-  if (outcome.failure != Failure::none) throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
+  if (outcome.failure != Failure::none)
+    throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
   return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
           events.lost(), events.damage()};
 }
