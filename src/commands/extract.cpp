@@ -17,12 +17,19 @@ namespace dezek {
 namespace {
 
 // The archive and every existing volume that the naming rule leads to from
-// it: a stored name may be the same as one of them, and extracting it would
-// destroy the archive while it is read.
+// it, also past missing ones, as many in a row as a tolerant walk looks
+// past: a stored name may be the same as one of them, and extracting it
+// would destroy the archive while it is read, or a volume the walk has yet
+// to reach (or cannot reach, for the gap).
+constexpr int MISSING_VOLUMES_GUARDED_PAST = 64;
+
 void guard_volumes(Disk& disk, const std::string& archive_name) {
   std::string name = archive_name;
   // The counter runs out long before this; the bound only makes the end plain.
-  for (int i = 0; i < 100000 && !name.empty() && guard_file(disk, name); ++i) name = next_volume_name(name);
+  for (int i = 0, missing = 0; i < 100000 && !name.empty() && missing <= MISSING_VOLUMES_GUARDED_PAST; ++i) {
+    missing = guard_file(disk, name) ? 0 : missing + 1;
+    name = next_volume_name(name);
+  }
 }
 
 // The default: a thread per core, but no more than a few, since each holds
