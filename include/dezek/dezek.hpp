@@ -321,7 +321,13 @@ enum class FileOutcome {
 };
 
 struct ExtractOptions {
-  std::string destination;         // the folder to extract below ("" = the current one); made when missing
+  std::string destination;  // the folder to extract below ("" = the current one); made when missing
+  // A folder below the destination to extract into, named after something
+  // the caller does not control (an archive's file name): unlike the
+  // destination, it is made and entered like a stored folder, never
+  // through a symlink, and a "." or ".." in it makes every file
+  // FileOutcome::cannot_create.  "" = none.
+  std::string folder;
   bool full_paths = true;          // keep the stored folders; false puts every file in the destination
   bool test_only = false;          // unpack and check only, write nothing
   std::vector<std::string> masks;  // stored names to take, MS-DOS wildcards ('*', '?'); empty = all

@@ -17,12 +17,19 @@ namespace dezek {
 namespace {
 
 // The archive and every existing volume that the naming rule leads to from
-// it: a stored name may be the same as one of them, and extracting it would
-// destroy the archive while it is read.
+// it, also past missing ones, as many in a row as a tolerant walk looks
+// past: a stored name may be the same as one of them, and extracting it
+// would destroy the archive while it is read, or a volume the walk has yet
+// to reach (or cannot reach, for the gap).
+constexpr int MISSING_VOLUMES_GUARDED_PAST = 64;
+
 void guard_volumes(Disk& disk, const std::string& archive_name) {
   std::string name = archive_name;
   // The counter runs out long before this; the bound only makes the end plain.
-  for (int i = 0; i < 100000 && !name.empty() && guard_file(disk, name); ++i) name = next_volume_name(name);
+  for (int i = 0, missing = 0; i < 100000 && !name.empty() && missing <= MISSING_VOLUMES_GUARDED_PAST; ++i) {
+    missing = guard_file(disk, name) ? 0 : missing + 1;
+    name = next_volume_name(name);
+  }
 }
 
 // The default: a thread per core, but no more than a few, since each holds
@@ -40,7 +47,8 @@ void extract_files(ExtractRun& run) {
   ArchiveWalk& walk = run.walk;
 
   start_unpacker(run.unpacker);
-  if (!request.test_only && !open_disk(run.disk, request.destination, request.code_page,
+  const DiskRoot root{request.destination, request.host_paths, request.destination_trusted};
+  if (!request.test_only && !open_disk(run.disk, root, request.code_page,
                                        [&events](const std::string& path) { events.folder_made(path); })) {
     fail(Failure::unusable_code_page);
   }
@@ -69,9 +77,7 @@ void extract_files(ExtractRun& run) {
 }  // namespace
 
 ExtractRun::~ExtractRun() {
-  const bool open = output_fd >= 0;
-  abandon_file(output_fd);
-  if (open && !request.keep_damaged) remove_file(disk, output_entry);
+  if (output_fd >= 0) abandon_file(disk, output_fd, request.keep_damaged);
 }
 
 DiskEntry disk_entry(const FileHeader& file, const OutputName& out) {
@@ -116,8 +122,11 @@ bool open_output(ExtractRun& run, const FileHeader& file, const OutputName& out)
 }
 
 void close_output(ExtractRun& run, const FileHeader& file, const OutputName& out, bool ok) {
+  if (!ok && !run.request.keep_damaged) {
+    discard_file(run.disk, run.output_fd);
+    return;
+  }
   if (!finish_file(run.disk, run.output_fd, disk_entry(file, out))) fail(Failure::close_error);
-  if (!ok && !run.request.keep_damaged) remove_file(run.disk, run.output_entry);
 }
 
 void extract_entry(ExtractRun& run, bool is_selected) {

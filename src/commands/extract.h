@@ -17,15 +17,23 @@ namespace dezek {
 
 struct ExtractRequest {
   std::string archive_name;
-  bool test_only = false;          // t: unpack and check, write nothing
-  bool full_paths = true;          // x keeps the stored folders, e only the last component
-  std::string destination;         // empty, or ending in a backslash (or '/')
+  bool test_only = false;   // t: unpack and check, write nothing
+  bool full_paths = true;   // x keeps the stored folders, e only the last component
+  std::string destination;  // empty, or ending in a backslash (or '/')
+  // How much of the destination the user chose; what follows is a folder
+  // named from elsewhere (after an archive's file name), made and entered
+  // like a stored folder.
+  std::size_t destination_trusted = std::string::npos;
+  // The archive's name and the destination are paths of this system, used
+  // as given; otherwise they are in the archive's form (dezek's command
+  // line), a backslash separating.
+  bool host_paths = false;
   std::vector<std::string> masks;  // which stored names to take; see selection.h
   std::string code_page = "437";   // of MS-DOS names written to disk
   // When set, decides which files to take instead of the masks.
   std::function<bool(const FileHeader& file)> select;
-  // An existing file at an output name is replaced (removed, then made
-  // anew); otherwise the entry is refused and the file left as it is.
+  // An existing file at an output name is replaced (by the new file once
+  // complete); otherwise the entry is refused and the file left as it is.
   bool replace_existing = true;
   // A file whose data came out damaged stays under its name; otherwise it
   // is removed once unpacked.

@@ -7,22 +7,20 @@
 #include "archive/unpack.h"
 #include "archive/volume_name.h"
 #include "archive/walk.h"
-#include "platform/host_path.h"
 #include "platform/new_file.h"
 
 namespace dezek {
 namespace {
 
-// The identities of the archive and the volumes of its chain that exist:
-// the new archive never takes the place of one of them.
+// The identities of the archive and of every volume of its chain that is
+// on disk, also past volumes that are missing: the new archive never takes
+// the place of one of them, whether or not the walk reached it.  The
+// names run out long before the bound.
 std::vector<FileIdentity> chain_identities(const std::string& archive_name) {
   std::vector<FileIdentity> found;
   std::string name = archive_name;
-  for (int i = 0; i < 100000 && !name.empty(); ++i, name = next_volume_name(name)) {
-    FileIdentity identity;
-    if (!identity_of(host_path(name), identity)) break;
-    found.push_back(identity);
-  }
+  for (int i = 0; i < 100000 && !name.empty(); ++i, name = next_volume_name(name))
+    add_identities(name, found);
   return found;
 }
 
@@ -119,6 +117,7 @@ SalvageOutcome salvage_archive(const SalvageRequest& request, SalvageEvents& eve
     case FinishResult::done: outcome.end = SalvageEnd::written; break;
     case FinishResult::exists: outcome.end = SalvageEnd::output_exists; break;
     case FinishResult::guarded: outcome.end = SalvageEnd::output_guarded; break;
+    case FinishResult::not_a_file:
     case FinishResult::failed: outcome.end = SalvageEnd::output_failed; break;
   }
   return outcome;

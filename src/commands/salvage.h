@@ -19,7 +19,7 @@
 namespace dezek {
 
 struct SalvageRequest {
-  std::string archive_name;
+  std::string archive_name;       // a path of this system, as the volumes' names
   std::string output;             // the new archive's path (host form)
   bool replace_existing = false;  // an existing file at `output` may be replaced
   VolumeOpener open_file;         // opens the volumes when they are not files on disk

@@ -13,8 +13,8 @@ namespace {
 
 class LibraryExtractEvents final : public ExtractEvents {
  public:
-  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page, const std::string& destination)
-      : options_(options), page_(page), destination_(destination) {}
+  LibraryExtractEvents(const ExtractOptions& options, const CodePage& page, std::size_t destination_size)
+      : options_(options), page_(page), destination_size_(destination_size) {}
 
   bool selects(const FileHeader& file) const { return options_.select(entry_of(file, &page_)); }
 
@@ -72,22 +72,24 @@ class LibraryExtractEvents final : public ExtractEvents {
   }
   void tell(const Entry& entry, const std::string& path, FileOutcome outcome) {
     if (outcome != FileOutcome::ok) ++errors_;
-    if (options_.on_file) options_.on_file(entry, path, outcome);
+    if (options_.on_file) options_.on_file(entry, shown(path, nullptr), outcome);
   }
 
-  // The engine's output path is the destination and the stored name, in
-  // the archive's form; on disk an MS-DOS name is in UTF-8 through the code
-  // page (the destination, the caller's own, stays as it is).
+  // The engine's output path is the destination, as the caller gave it, and
+  // the stored name; on disk an MS-DOS name is in UTF-8 through the code
+  // page, in this system's form.
   std::string path_on_disk(const FileHeader& file, const std::string& path) const {
-    const CodePage* page = file.host_os == HOST_OS_MSDOS ? &page_ : nullptr;
-    const std::string& root = destination_;
-    if (page == nullptr || path.compare(0, root.size(), root) != 0) return host_path(path);
-    return host_path(root) + host_name(host_path(path.substr(root.size())), page);
+    return shown(path, file.host_os == HOST_OS_MSDOS ? &page_ : nullptr);
+  }
+  std::string shown(const std::string& path, const CodePage* page) const {
+    if (path.size() < destination_size_) return host_path(path);
+    const std::string stored = host_path(path.substr(destination_size_));
+    return path.substr(0, destination_size_) + (page == nullptr ? stored : host_name(stored, page));
   }
 
   const ExtractOptions& options_;
   const CodePage& page_;
-  const std::string& destination_;  // as the engine takes it
+  const std::size_t destination_size_;
   Entry current_;
   bool skipping_ = false;
   std::string path_;
@@ -108,9 +110,12 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.test_only = options.test_only;
   request.full_paths = options.full_paths;
   request.destination = options.destination;
-  // The engine takes a destination as a folder prefix.
-  if (!request.destination.empty() && request.destination.back() != '/' && request.destination.back() != '\\')
-    request.destination += '/';
+  // The engine takes a destination as a folder prefix.  Paths here are
+  // this system's: a backslash is part of a name.
+  if (!request.destination.empty() && request.destination.back() != '/') request.destination += '/';
+  request.destination_trusted = request.destination.size();
+  if (!options.folder.empty()) request.destination += options.folder + '/';
+  request.host_paths = true;
   request.masks = options.masks;
   if (request.masks.empty()) request.masks.push_back("*.*");
   request.code_page = options.code_page;
@@ -120,7 +125,7 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.threads = options.threads;
 
   const CodePage page = code_page_or_throw(options.code_page);
-  LibraryExtractEvents events(options, page, request.destination);
+  LibraryExtractEvents events(options, page, request.destination.size());
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none)

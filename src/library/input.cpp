@@ -5,6 +5,8 @@
 #include <cerrno>
 #include <exception>
 
+#include "platform/files.h"
+
 namespace dezek {
 namespace {
 
@@ -91,7 +93,9 @@ Input Input::streams(std::string name, StreamOpener open) {
 
 VolumeOpener InputAccess::opener(const Input& input) {
   switch (input.kind_) {
-    case Input::Kind::path: return {};
+    // A path the caller gives is one of this system, a backslash in it a
+    // character of a name; so are the names of its further volumes.
+    case Input::Kind::path: return [](const std::string& name) { return open_host_file(name); };
     case Input::Kind::memory: {
       const void* data = input.data_;
       const std::size_t size = input.size_;

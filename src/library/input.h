@@ -7,8 +7,8 @@
 namespace dezek {
 
 struct InputAccess {
-  // What opens the input's volumes for a walk: empty for a path, which the
-  // walk opens on disk itself.
+  // What opens the input's volumes for a walk: a path's are opened on
+  // disk as they are named, in this system's form.
   static VolumeOpener opener(const Input& input);
 };
 

@@ -18,10 +18,12 @@ const CodePage* page_of(const Disk& disk, bool dos_name) {
 
 }  // namespace
 
-bool open_disk(Disk& disk, const std::string& root, const std::string& code_page, FolderMade made) {
+bool open_disk(Disk& disk, const DiskRoot& root, const std::string& code_page, FolderMade made) {
   disk.code_page = load_code_page(code_page);
   if (!disk.code_page) return false;
-  disk.tree.root = root;
+  disk.tree.root = root.path;
+  disk.tree.host_paths = root.host_paths;
+  disk.tree.trusted = root.trusted;
   disk.folder_made = std::move(made);
   if (!disk.folder_made) disk.folder_made = [](const std::string&) {};
   return true;
@@ -44,18 +46,31 @@ int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing, bool*
                             replace_existing, existed);
 }
 
-void remove_file(Disk& disk, const DiskEntry& entry) {
-  remove_output_file(disk.tree, entry.below, page_of(disk, entry.dos_name));
+void discard_file(Disk& disk, int& fd) {
+  close_descriptor(fd);
+  discard_output_file(disk.tree);
 }
 
 bool write_file(int fd, const uint8_t* data, std::size_t length) { return write_all(fd, data, length); }
 
-void abandon_file(int& fd) { close_descriptor(fd); }
+void abandon_file(Disk& disk, int& fd, bool keep) {
+  if (!keep) {
+    discard_file(disk, fd);
+    return;
+  }
+  close_descriptor(fd);
+  commit_output_file(disk.tree);
+}
 
 bool finish_file(Disk& disk, int& fd, const DiskEntry& entry) {
-  // Only now: writing would move the time again.
+  // Only now: writing would move the time again.  Set on the descriptor,
+  // they go along with the rename.
   restore_file_metadata(fd, entry.mode, entry.dos_time, &disk.times);
-  return close_descriptor(fd);
+  if (!close_descriptor(fd)) {
+    discard_output_file(disk.tree);
+    return false;
+  }
+  return commit_output_file(disk.tree);
 }
 
 bool create_folder(Disk& disk, const DiskEntry& entry) {

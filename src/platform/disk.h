@@ -7,9 +7,12 @@
 //   - below the destination only: each folder on the way is opened relative
 //     to the one before it with O_NOFOLLOW | O_DIRECTORY, so a symlink,
 //     file, FIFO or device met on the way stops the entry (output_tree.h);
-//   - a file is always created new (O_EXCL); an existing file or symlink at
-//     its name is removed first, never written through; a folder, FIFO,
-//     socket or device there is left alone and the entry refused;
+//   - a file is always created new (O_EXCL), under a temporary name in its
+//     folder, and renamed to its name once complete, so that a run cut
+//     short never leaves a part of a file under its name; an existing file
+//     or symlink at the name is replaced as a name, never written through;
+//     a folder, FIFO, socket or device there is left alone and the entry
+//     refused;
 //   - the archive being read and every volume of its chain are never
 //     removed or replaced (guard_file, reading_archive);
 //   - a name too long for the host is refused before anything is made;
@@ -20,7 +23,9 @@
 //   - folders get their stored times last, innermost first, once nothing
 //     more is created inside them.
 // The destination itself is the user's own choice: it may be or pass
-// through a symlink, and is created like `mkdir -p` when missing.
+// through a symlink, and is created like `mkdir -p` when missing.  A
+// folder below it named by the caller from elsewhere is not: it is made
+// and entered like a stored one.
 #pragma once
 
 #include <cstddef>
@@ -59,15 +64,26 @@ struct Disk {
   DosTimes times;
 };
 
-// Sets up output below `root` (empty, or a path ending in a backslash or
-// '/'), with MS-DOS names in the code page numbered `code_page` ("437",
-// "850", ...).  False, with nothing made, when that page cannot be used.
-// `made` is told of each folder made, with its path in the archive's form
-// (the root included).
-bool open_disk(Disk& disk, const std::string& root, const std::string& code_page, FolderMade made);
+// Where the output goes.
+struct DiskRoot {
+  std::string path;  // empty, or a path ending in a backslash or '/'
+  // path, and the paths given to guard_file, are paths of this system,
+  // used as given; otherwise they are in the archive's form.
+  bool host_paths = false;
+  // How much of path the user typed and may lead through a symlink; what
+  // follows is made and entered like a stored folder ("." and ".." are
+  // refused there).
+  std::size_t trusted = std::string::npos;
+};
 
-// Never replace the file at `path` (archive form); false when there is no
-// such file.
+// Sets up output below `root`, with MS-DOS names in the code page numbered
+// `code_page` ("437", "850", ...).  False, with nothing made, when that
+// page cannot be used.  `made` is told of each folder made, with its path
+// in the root's form (the root included).
+bool open_disk(Disk& disk, const DiskRoot& root, const std::string& code_page, FolderMade made);
+
+// Never replace the file at `path` (the root's form); false when there is
+// no such file.
 bool guard_file(Disk& disk, const std::string& path);
 
 // The archive volume being read now: never replaced either.  The second
@@ -78,13 +94,13 @@ void reading_archive(Disk& disk, const std::optional<FileIdentity>& archive);
 // A new regular file for `entry`, with the folders before it; its
 // descriptor, open for writing, or -1 when it cannot be made safely.
 // Without `replace_existing`, anything already at the name is left alone
-// and the file not made; `*existed` then says so.
+// and the file not made; `*existed` then says so.  The file gets its name
+// only in finish_file.
 int create_file(Disk& disk, const DiskEntry& entry, bool replace_existing = true, bool* existed = nullptr);
 
-// Removes the file just made for `entry` (closed): one whose content came
-// out damaged, when such files are not to be kept.  Only a regular file is
-// removed, and never a guarded one.
-void remove_file(Disk& disk, const DiskEntry& entry);
+// Closes and removes the file being written: one whose content came out
+// damaged, when such files are not to be kept.  Nothing ever had its name.
+void discard_file(Disk& disk, int& fd);
 
 // Writes the next `length` bytes of a file's content; false when they did
 // not all fit.  Plain descriptors, written directly: the callers hand over
@@ -92,11 +108,13 @@ void remove_file(Disk& disk, const DiskEntry& entry);
 // block that did not fit, not later as a failed close.
 bool write_file(int fd, const uint8_t* data, std::size_t length);
 
-// Closes a file left part way by a run that failed: what was written stays.
-void abandon_file(int& fd);
+// Closes a file left part way by a run that failed: with `keep`, what was
+// written is put under its name as far as it got; otherwise it is removed.
+void abandon_file(Disk& disk, int& fd, bool keep);
 
-// Once the content is written: sets the permissions and times, then closes
-// `fd` (set to -1).  False when the close failed.
+// Once the content is written: sets the permissions and times, closes `fd`
+// (set to -1) and gives the file its name.  False when the close failed
+// or the name could not be given; the file is then gone.
 bool finish_file(Disk& disk, int& fd, const DiskEntry& entry);
 
 // The folder of a folder entry, with the folders before it; true when that

@@ -71,6 +71,11 @@ std::FILE* open_for_reading(const std::string& path) {
   return file == nullptr ? nullptr : buffered_for_reading(file);
 }
 
+std::FILE* open_host_file(const std::string& path) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  return file == nullptr ? nullptr : buffered_for_reading(file);
+}
+
 long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   const std::size_t got = std::fread(buffer, 1, count, file);
   if (got < count && std::ferror(file)) return -1;

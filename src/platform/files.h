@@ -11,6 +11,10 @@ namespace dezek {
 
 std::FILE* open_for_reading(const std::string& path);
 
+// The same for a path of this system, opened exactly as given: a backslash
+// in it is a character of a name.
+std::FILE* open_host_file(const std::string& path);
+
 // Gives `file`, a stream just opened for reading, the buffer archives are
 // read through (see open_for_reading); returns it.
 std::FILE* buffered_for_reading(std::FILE* file);

@@ -44,23 +44,27 @@ bool truncate_new_file(NewFile& file, int64_t size) {
   return ::ftruncate(file.fd, static_cast<off_t>(size)) == 0;
 }
 
-bool identity_of(const std::string& path, FileIdentity& identity) {
-  struct stat found {};
-  if (::stat(path.c_str(), &found) != 0) return false;
-  identity = {found.st_dev, found.st_ino};
+bool add_identities(const std::string& path, std::vector<FileIdentity>& found) {
+  struct stat name {};
+  if (::lstat(path.c_str(), &name) != 0) return false;
+  found.push_back({name.st_dev, name.st_ino});
+  struct stat file {};
+  if (S_ISLNK(name.st_mode) && ::stat(path.c_str(), &file) == 0) found.push_back({file.st_dev, file.st_ino});
   return true;
 }
 
 FinishResult finish_new_file(NewFile& file, bool replace, const std::vector<FileIdentity>& guarded) {
-  FileIdentity there;
-  struct stat link {};
-  const bool exists = ::lstat(file.target.c_str(), &link) == 0;
-  if (exists && identity_of(file.target, there) &&
-      std::find(guarded.begin(), guarded.end(), there) != guarded.end())
+  // The name is looked at, not followed: a symlink there is replaced as a
+  // link, and what it leads to is left alone.
+  struct stat there {};
+  const bool exists = ::lstat(file.target.c_str(), &there) == 0;
+  const FileIdentity identity{there.st_dev, there.st_ino};
+  if (exists && std::find(guarded.begin(), guarded.end(), identity) != guarded.end())
     return FinishResult::guarded;
   if (exists && !replace) return FinishResult::exists;
-  // A folder is not replaced by a file, whatever is asked.
-  if (exists && S_ISDIR(link.st_mode)) return FinishResult::exists;
+  // Only a file or a symlink is replaced: never a folder, nor a FIFO or a
+  // device, whatever is asked.
+  if (exists && !(S_ISREG(there.st_mode) || S_ISLNK(there.st_mode))) return FinishResult::not_a_file;
   const int fd = file.fd;
   file.fd = -1;
   if (::fsync(fd) != 0 || ::close(fd) != 0) return FinishResult::failed;
@@ -71,7 +75,6 @@ FinishResult finish_new_file(NewFile& file, bool replace, const std::vector<File
       return errno == EEXIST ? FinishResult::exists : FinishResult::failed;
     ::unlink(file.temp.c_str());
   } else if (::rename(file.temp.c_str(), file.target.c_str()) != 0) {
-    // rename replaces a symlink at the target, never what it points to.
     return FinishResult::failed;
   }
   file.temp.clear();

@@ -36,13 +36,16 @@ bool write_new_file(NewFile& file, int64_t offset, const uint8_t* data, std::siz
 bool truncate_new_file(NewFile& file, int64_t size);
 
 // What finishing found in the way.
-enum class FinishResult { done, exists, guarded, failed };
+enum class FinishResult { done, exists, guarded, not_a_file, failed };
 
 // Closes the file and renames it to its target.  An existing target is
-// replaced only with `replace`, and never when it is one of `guarded`.
+// replaced only with `replace`, only when it is a file or a symlink (the
+// link itself, never what it leads to), and never when it is one of
+// `guarded`.
 FinishResult finish_new_file(NewFile& file, bool replace, const std::vector<FileIdentity>& guarded);
 
-// The identity of the file at `path`, when there is one.
-bool identity_of(const std::string& path, FileIdentity& identity);
+// Adds the identities of what is at `path` to `found`: the name itself and,
+// when it is a symlink, the file it leads to.  False when nothing is there.
+bool add_identities(const std::string& path, std::vector<FileIdentity>& found);
 
 }  // namespace dezek

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <limits.h>
+#include <stdio.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -16,6 +17,10 @@ namespace {
 
 constexpr int DIR_FLAGS = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr int FILE_FLAGS = O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC;
+
+// Files are written as ".dezek-PID-N.part" in their folder until complete.
+constexpr const char* TEMP_PREFIX = ".dezek-";
+constexpr int TEMP_NAME_ATTEMPTS = 1000;
 
 void close_fd(int& fd) {
   if (fd >= 0) ::close(fd);
@@ -39,29 +44,6 @@ bool fits_host(const OutputTree& tree, const std::string& below, const CodePage*
   }
 }
 
-// The destination, made like `mkdir -p` and opened following links: it is
-// the user's own path, typed on this system, so a '/' in it separates
-// folders as a backslash does.  Opened once; a failure is tried again next
-// time.
-int open_root(OutputTree& tree, const FolderMade& made) {
-  if (tree.root_fd >= 0) return tree.root_fd;
-  const std::string& root = tree.root;
-  for (std::size_t at = root.find_first_of("\\/"); at != std::string::npos;
-       at = root.find_first_of("\\/", at + 1)) {
-    if (at == 0) continue;
-    const std::string part = root.substr(0, at);
-    if (::mkdir(host_path(part).c_str(), 0777) == 0) made(part);
-  }
-  tree.root_fd = ::open(root.empty() ? "." : host_path(root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  // The folders kept open must not take the descriptors the run needs for
-  // its files: a run that works with few folders open works with more.
-  struct rlimit limit {};
-  tree.open_depth = OPEN_FOLDER_DEPTH;
-  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur / 4 < OPEN_FOLDER_DEPTH)
-    tree.open_depth = static_cast<std::size_t>(limit.rlim_cur / 4);
-  return tree.root_fd;
-}
-
 // Opens the folder `name` inside `dir`, making it when it is missing; -1
 // when it exists and is not a real folder, or cannot be made.  In a folder
 // this run has made, the name is almost surely missing, so making it is
@@ -80,6 +62,59 @@ int enter_folder(int dir, const char* name, bool dir_made, bool& made) {
     return -1;
   }
   return ::openat(dir, name, DIR_FLAGS);
+}
+
+std::string system_path(const OutputTree& tree, const std::string& path) {
+  return tree.host_paths ? path : host_path(path);
+}
+
+// The part of the root below what the user typed, entered one component
+// at a time from `fd` (which it takes) like a stored folder; -1 when a
+// component is "." or "..", or is there and not a real folder.
+int enter_untrusted(OutputTree& tree, int fd, const char* separators, const FolderMade& made) {
+  const std::string& root = tree.root;
+  std::size_t start = tree.trusted;
+  while (fd >= 0 && start < root.size()) {
+    std::size_t end = root.find_first_of(separators, start);
+    if (end == std::string::npos) end = root.size();
+    const std::string component = root.substr(start, end - start);
+    start = end + 1;
+    if (component.empty()) continue;
+    bool was_made = false;
+    const int next =
+        component == "." || component == ".." ? -1 : enter_folder(fd, component.c_str(), false, was_made);
+    ::close(fd);
+    fd = next;
+    if (was_made) made(root.substr(0, end));
+  }
+  return fd;
+}
+
+// The destination, made like `mkdir -p` and opened following links: it is
+// the user's own path, typed on this system, so a '/' in it separates
+// folders as a backslash does (only a '/' in a host path).  Opened once; a
+// failure is tried again next time.
+int open_root(OutputTree& tree, const FolderMade& made) {
+  if (tree.root_fd >= 0) return tree.root_fd;
+  const char* separators = tree.host_paths ? "/" : "\\/";
+  const std::string root = tree.root.substr(0, std::min(tree.trusted, tree.root.size()));
+  for (std::size_t at = root.find_first_of(separators); at != std::string::npos;
+       at = root.find_first_of(separators, at + 1)) {
+    if (at == 0) continue;
+    const std::string part = root.substr(0, at);
+    if (::mkdir(system_path(tree, part).c_str(), 0777) == 0) made(part);
+  }
+  tree.root_fd =
+      ::open(root.empty() ? "." : system_path(tree, root).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (tree.root_fd >= 0 && root.size() < tree.root.size())
+    tree.root_fd = enter_untrusted(tree, tree.root_fd, separators, made);
+  // The folders kept open must not take the descriptors the run needs for
+  // its files: a run that works with few folders open works with more.
+  struct rlimit limit {};
+  tree.open_depth = OPEN_FOLDER_DEPTH;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur / 4 < OPEN_FOLDER_DEPTH)
+    tree.open_depth = static_cast<std::size_t>(limit.rlim_cur / 4);
+  return tree.root_fd;
 }
 
 void close_open_folders(OutputTree& tree, std::size_t keep) {
@@ -169,6 +204,22 @@ bool is_guarded(const OutputTree& tree, const struct stat& found) {
   return tree.archive && *tree.archive == id;
 }
 
+// Renames `temp` to `leaf` in `dir` unless `leaf` exists: the one call
+// that does so, else a second link and the first removed, else (on a file
+// system of neither) a rename once the name was seen free.
+bool place_without_replacing(int dir, const char* temp, const char* leaf) {
+  if (::renameat2(dir, temp, dir, leaf, RENAME_NOREPLACE) == 0) return true;
+  if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP) return false;
+  if (::linkat(dir, temp, dir, leaf, 0) == 0) {
+    ::unlinkat(dir, temp, 0);
+    return true;
+  }
+  if (errno == EEXIST) return false;
+  struct stat found {};
+  return ::fstatat(dir, leaf, &found, AT_SYMLINK_NOFOLLOW) != 0 && errno == ENOENT &&
+         ::renameat(dir, temp, dir, leaf) == 0;
+}
+
 // Splits `below` at its last backslash.
 void split_last(const std::string& below, std::string& dirs, std::string& leaf) {
   const std::size_t cut = below.rfind('\\');
@@ -179,6 +230,7 @@ void split_last(const std::string& below, std::string& dirs, std::string& leaf) 
 }  // namespace
 
 OutputTree::~OutputTree() {
+  discard_output_file(*this);
   close_fd(deep_fd);
   for (const OpenFolder& folder : open) ::close(folder.fd);
   close_fd(root_fd);
@@ -186,6 +238,7 @@ OutputTree::~OutputTree() {
 
 int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
                        const FolderMade& made, bool replace_existing, bool* existed) {
+  discard_output_file(tree);
   if (existed != nullptr) *existed = false;
   std::string dirs, stored_leaf;
   split_last(below, dirs, stored_leaf);
@@ -197,41 +250,75 @@ int create_output_file(OutputTree& tree, const std::string& below, const CodePag
   if (dir < 0) return -1;
   const std::string leaf = host_name(stored_leaf, page);
 
-  // A plain descriptor, written to directly: the callers hand over large
-  // blocks anyway, and a full disk must show as a failed write of the block
-  // that did not fit, not later as a failed close.
-  int fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
-  if (fd < 0 && errno == EEXIST) {
-    // Something is there already.  A file or a symlink is unlinked rather
-    // than opened, so a link is never written through; the archive itself
-    // stays.  Folders, FIFOs, sockets and devices are neither opened (a FIFO
-    // would block the run) nor removed: that entry cannot be created.
-    // Without replace_existing, whatever else is there stays and is said to.
-    struct stat found {};
-    if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return -1;
+  // What is there already is judged now, before any data is written:
+  // the archive itself stays; without replace_existing, whatever is there
+  // stays and is said to; folders, FIFOs, sockets and devices are never
+  // replaced.  Committing looks again.
+  struct stat found {};
+  if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) == 0) {
     if (is_guarded(tree, found)) return -1;
     if (!replace_existing) {
       if (existed != nullptr) *existed = true;
       return -1;
     }
     if (!(S_ISREG(found.st_mode) || S_ISLNK(found.st_mode))) return -1;
-    if (::unlinkat(dir, leaf.c_str(), 0) != 0) return -1;
-    fd = ::openat(dir, leaf.c_str(), FILE_FLAGS, 0666);
+  } else if (errno != ENOENT) {
+    return -1;
   }
-  return fd < 0 ? -1 : fd;
+
+  PendingFile& pending = tree.pending;
+  pending.dir = ::fcntl(dir, F_DUPFD_CLOEXEC, 0);
+  if (pending.dir < 0) return -1;
+  // A plain descriptor, written to directly: the callers hand over large
+  // blocks anyway, and a full disk must show as a failed write of the block
+  // that did not fit, not later as a failed close.  The temporary name is
+  // one no archive gives in practice; one that is taken (by anything, also
+  // by what a killed run left) is passed over.
+  int fd = -1;
+  for (int attempt = 0; fd < 0 && attempt < TEMP_NAME_ATTEMPTS; ++attempt) {
+    pending.temp =
+        TEMP_PREFIX + std::to_string(::getpid()) + "-" + std::to_string(tree.temp_serial++) + ".part";
+    fd = ::openat(pending.dir, pending.temp.c_str(), FILE_FLAGS, 0666);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    close_fd(pending.dir);
+    pending.temp.clear();
+    return -1;
+  }
+  pending.leaf = leaf;
+  pending.replace = replace_existing;
+  return fd;
 }
 
-void remove_output_file(OutputTree& tree, const std::string& below, const CodePage* page) {
-  std::string dirs, stored_leaf;
-  split_last(below, dirs, stored_leaf);
-  if (stored_leaf.empty() || !fits_host(tree, below, page) || open_root(tree, [](const std::string&) {}) < 0)
-    return;
-  const int dir = open_folders(tree, dirs, page, [](const std::string&) {});
-  if (dir < 0) return;
-  const std::string leaf = host_name(stored_leaf, page);
+bool commit_output_file(OutputTree& tree) {
+  PendingFile& pending = tree.pending;
+  if (pending.dir < 0) return false;
+  const int dir = pending.dir;
+  const char* temp = pending.temp.c_str();
+  const char* leaf = pending.leaf.c_str();
+  bool done = false;
   struct stat found {};
-  if (::fstatat(dir, leaf.c_str(), &found, AT_SYMLINK_NOFOLLOW) != 0) return;
-  if (S_ISREG(found.st_mode) && !is_guarded(tree, found)) ::unlinkat(dir, leaf.c_str(), 0);
+  if (::fstatat(dir, leaf, &found, AT_SYMLINK_NOFOLLOW) == 0) {
+    // rename replaces a file or a symlink as a name: the link's target,
+    // or another name of the file, keeps what it had.
+    done = pending.replace && (S_ISREG(found.st_mode) || S_ISLNK(found.st_mode)) &&
+           !is_guarded(tree, found) && ::renameat(dir, temp, dir, leaf) == 0;
+  } else if (errno == ENOENT) {
+    done = place_without_replacing(dir, temp, leaf);
+  }
+  if (!done) ::unlinkat(dir, temp, 0);
+  close_fd(pending.dir);
+  pending.temp.clear();
+  return done;
+}
+
+void discard_output_file(OutputTree& tree) {
+  PendingFile& pending = tree.pending;
+  if (pending.dir < 0) return;
+  ::unlinkat(pending.dir, pending.temp.c_str(), 0);
+  close_fd(pending.dir);
+  pending.temp.clear();
 }
 
 bool create_output_folder(OutputTree& tree, const std::string& below, const CodePage* page,
@@ -282,7 +369,8 @@ void guard_reading(OutputTree& tree, const std::optional<FileIdentity>& archive)
 
 void guard_file(OutputTree& tree, const std::string& path) {
   struct stat found {};
-  if (::stat(host_path(path).c_str(), &found) == 0) tree.guarded.push_back({found.st_dev, found.st_ino});
+  if (::stat(system_path(tree, path).c_str(), &found) == 0)
+    tree.guarded.push_back({found.st_dev, found.st_ino});
 }
 
 }  // namespace dezek

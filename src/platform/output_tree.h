@@ -8,11 +8,14 @@
 // folder opened relative to the one before it with O_NOFOLLOW | O_DIRECTORY:
 //   - a component that exists and is not a real folder (a symlink, a file,
 //     a FIFO, a device) stops the walk; nothing is ever followed;
-//   - at the final name a new regular file is always made with O_EXCL; an
-//     existing file or symlink there is removed first, so a link's target
-//     (or another name of a hard-linked file) is never written through;
-//     a folder, FIFO, socket or device there is left alone and refused, so
-//     nothing is opened that could block;
+//   - a file is written under a temporary name of its own in its folder,
+//     made new with O_EXCL, and renamed to its name only once complete: a
+//     run cut short (killed, out of space) never leaves a part of a file
+//     under the file's name, and what it leaves is never mistaken for an
+//     output.  Renaming replaces an existing file or symlink there as a
+//     name, so a link's target (or another name of a hard-linked file) is
+//     never written through; a folder, FIFO, socket or device there is left
+//     alone and refused, so nothing is opened that could block;
 //   - a file that is the archive being read, or one of its volumes, is never
 //     removed or replaced;
 //   - a path longer than the system allows is refused before anything is
@@ -30,7 +33,15 @@
 //
 // Paths are given in the archive's form, with backslashes; this is where
 // they meet the host's file system: each component is handed over in the
-// host's form, an MS-DOS name in UTF-8 (see code_page.h).
+// host's form, an MS-DOS name in UTF-8 (see code_page.h).  The root, and
+// the names of guarded files, are in the archive's form too for dezek,
+// whose command line is the MS-DOS program's; the library's callers give
+// paths of this system, used exactly as given (host_paths).
+//
+// Only the part of the root that the user typed is followed.  A folder
+// below it that the caller named from elsewhere (zek names one after each
+// archive's file name) is made and entered like a stored folder, and a
+// "." or ".." there is refused.
 #pragma once
 
 #include <sys/types.h>
@@ -64,8 +75,22 @@ struct OpenFolder {
   bool made = false;  // made by this run: a folder created in it is new too
 };
 
+// The file create_output_file began, until it is committed or discarded.
+struct PendingFile {
+  int dir = -1;      // its folder (a descriptor of its own)
+  std::string temp;  // the name it is written under
+  std::string leaf;  // the name it is to have
+  bool replace = false;
+};
+
 struct OutputTree {
-  std::string root;  // the destination prefix: empty or ending in a backslash
+  std::string root;  // the destination prefix: empty or ending in a backslash (or '/')
+  // root and the guarded paths are paths of this system, used as given;
+  // otherwise they are in the archive's form, a backslash separating.
+  bool host_paths = false;
+  // How much of root is the user's own path, followed as it is; what
+  // comes after is walked like a stored name.
+  std::size_t trusted = std::string::npos;
   int root_fd = -1;  // the destination folder, once it exists
   // The last path walked below root and the folders open along it, outermost
   // first: each one's name is open_dir up to its `end`.  The stored bytes of
@@ -81,6 +106,8 @@ struct OutputTree {
   // its stream: the stream is closed when the walk moves on to the next
   // volume, while a file made before may still be removed.
   std::optional<FileIdentity> archive;
+  PendingFile pending;
+  unsigned temp_serial = 0;  // tells this tree's temporary names apart
 
   OutputTree() = default;
   OutputTree(const OutputTree&) = delete;
@@ -92,19 +119,26 @@ struct OutputTree {
 // (the root prefix included).
 using FolderMade = std::function<void(const std::string& path)>;
 
-// Creates a new regular file at `below` (backslash-separated, relative to
+// Begins a new regular file for `below` (backslash-separated, relative to
 // the root), making the missing folders before it.  `page` is the code page
 // of an MS-DOS name, or nullptr for a name whose bytes are used as they are.
-// Returns the file's descriptor, open for writing, or -1 when the file
-// cannot be created safely.  The caller closes it.  Without
-// `replace_existing`, a name that is taken already (by anything) is not
-// touched: -1, with `*existed` set when given.
+// Returns the descriptor of the file, under a temporary name until
+// commit_output_file, open for writing; or -1 when the file cannot be
+// created safely.  The caller closes it.  Without `replace_existing`, a
+// name that is taken already (by anything) is not touched: -1, with
+// `*existed` set when given.  A file begun before and neither committed
+// nor discarded is discarded.
 int create_output_file(OutputTree& tree, const std::string& below, const CodePage* page,
                        const FolderMade& made, bool replace_existing = true, bool* existed = nullptr);
 
-// Removes the regular file at `below`, reached by the same walk; anything
-// else there, and a guarded file, stays.
-void remove_output_file(OutputTree& tree, const std::string& below, const CodePage* page);
+// Gives the file begun last (its descriptor closed) its name.  What is
+// there by now is checked again: only a file or a symlink is replaced, when
+// replacing was asked, never a guarded file.  False, with the temporary
+// file removed, when it cannot be put in place.
+bool commit_output_file(OutputTree& tree);
+
+// Removes the file begun last, never put in place.
+void discard_output_file(OutputTree& tree);
 
 // Creates the folder `below` and the missing folders before it; true when
 // the last folder was made by this call.  A name ending in a backslash
@@ -118,7 +152,7 @@ bool create_output_folder(OutputTree& tree, const std::string& below, const Code
 // folder there.
 int open_output_folder(OutputTree& tree, const std::string& below, const CodePage* page);
 
-// Adds the file at `path` (archive form) to the guarded files, if it exists.
+// Adds the file at `path` (the root's form) to the guarded files, if it exists.
 void guard_file(OutputTree& tree, const std::string& path);
 
 // The open stream `archive` is the volume being read now (nullptr: none).

@@ -38,7 +38,8 @@ struct Report {
 struct Job {
   const Settings& settings;
   std::string archive;
-  std::string destination;      // extract: where this archive's files go
+  std::string destination;      // extract: the folder the user chose
+  std::string folder;           // extract: the folder below it named after the archive, if any
   std::atomic<uint64_t>* done;  // bytes of archive dealt with, for the progress line
   unsigned threads = 1;         // test, extract: that unpack this archive's files
 };

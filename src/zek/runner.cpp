@@ -29,12 +29,15 @@ std::string base_name(const std::string& path) {
 // Where an archive's files go when several are extracted: a folder named
 // after it without its extension ("old/tools.zek" into DIR/tools).  A name
 // with no extension to drop gets ".d", so that the folder is never the
-// archive itself.
-std::string folder_for(const std::string& directory, const std::string& archive) {
+// archive itself; so does one whose stem would be no name of a folder of
+// its own ("", "." or "..": ".zek", "..zek", "...zek").  The folder is
+// made below DIR by the library like a stored one, never through a link.
+std::string folder_for(const std::string& archive) {
   const std::string base = base_name(archive);
   const std::size_t dot = base.rfind('.');
-  std::string stem = dot == std::string::npos || dot == 0 ? base + ".d" : base.substr(0, dot);
-  return (directory.empty() ? std::string() : directory + "/") + stem;
+  const std::string stem = dot == std::string::npos ? base : base.substr(0, dot);
+  if (dot == std::string::npos || stem.empty() || stem == "." || stem == "..") return base + ".d";
+  return stem;
 }
 
 bool exists(const std::string& path) {
@@ -122,14 +125,13 @@ int run_archives(const Settings& settings) {
   std::vector<Job> jobs;
   std::set<std::string> folders;
   for (const std::string& archive : archives) {
-    Job job{settings, archive, settings.directory, &done};
+    Job job{settings, archive, settings.directory, {}, &done};
     if (settings.command == Command::extract && archives.size() > 1) {
       // Two archives of one name from different folders get folders of
       // their own too: "a", then "a-2".
-      const std::string folder = folder_for(settings.directory, archive);
-      job.destination = folder;
-      for (int n = 2; !folders.insert(job.destination).second; ++n)
-        job.destination = folder + "-" + std::to_string(n);
+      const std::string folder = folder_for(archive);
+      job.folder = folder;
+      for (int n = 2; !folders.insert(job.folder).second; ++n) job.folder = folder + "-" + std::to_string(n);
     }
     jobs.push_back(std::move(job));
   }

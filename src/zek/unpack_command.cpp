@@ -75,6 +75,7 @@ Report unpack_archive(const Job& job) {
 
   ExtractOptions options;
   options.destination = job.destination;
+  options.folder = job.folder;
   options.full_paths = !settings.flat;
   options.test_only = testing;
   options.code_page = settings.code_page;

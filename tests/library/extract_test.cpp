@@ -274,6 +274,43 @@ TEST_F(ExtractTest, ThePathToldIsTheFileOnDisk) {
   }
 }
 
+// Paths given to the library are this system's: an archive whose name
+// holds a backslash is opened as named, not as the folders it would spell,
+// and a backslash in the destination is part of a folder's name.  The
+// folder below the destination named after something the caller does not
+// choose is never entered through a symlink, and "." or ".." there make
+// nothing anywhere.
+TEST_F(ExtractTest, PathsAreThisSystemsAndTheNamedFolderIsNeverFollowed) {
+  const std::string archive = write_archive("a\\b.zek", {stored_file("f.txt", to_bytes("mine"))});
+  ExtractOptions options;
+  options.destination = (dir_ / "x\\y").string();
+  EXPECT_EQ(run(archive, options).files, 1);
+  EXPECT_EQ(files_below(dir_ / "x\\y"), (std::map<std::string, Bytes>{{"f.txt", to_bytes("mine")}}));
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_EQ(told_[0].path, (dir_ / "x\\y" / "f.txt").string());
+
+  const fs::path out = dir_ / "out";
+  fs::create_directories(dir_ / "elsewhere");
+  fs::create_directories(out);
+  fs::create_directory_symlink(dir_ / "elsewhere", out / "stem");
+  options.destination = out.string();
+  for (const char* folder : {"stem", ".", ".."}) {
+    SCOPED_TRACE(folder);
+    options.folder = folder;
+    run(archive, options);
+    ASSERT_EQ(told_.size(), 1u);
+    EXPECT_EQ(told_[0].outcome, FileOutcome::cannot_create);
+    EXPECT_TRUE(fs::is_empty(dir_ / "elsewhere"));
+    EXPECT_FALSE(fs::exists(out / "f.txt"));
+    EXPECT_FALSE(fs::exists(dir_ / "f.txt"));
+  }
+  options.folder = "fresh";
+  EXPECT_EQ(run(archive, options).files, 1);
+  EXPECT_EQ(read_file(out / "fresh" / "f.txt"), to_bytes("mine"));
+  ASSERT_EQ(told_.size(), 1u);
+  EXPECT_EQ(told_[0].path, (out / "fresh" / "f.txt").string());
+}
+
 // A solid archive is unpacked from its start even when only a later file
 // is taken; a split file comes out whole from its volumes.
 TEST_F(ExtractTest, SolidAndSplitArchivesExtract) {

@@ -6,6 +6,7 @@
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -36,7 +37,15 @@ class OutputTreeTest : public testing::Test {
     if (fd < 0) return false;
     const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
     ::close(fd);
-    return written;
+    return commit_output_file(tree_) && written;
+  }
+  // The names in the folder `path` below the scratch folder, sorted.
+  std::vector<std::string> names_in(const std::string& path) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(dir_ + "/" + path))
+      names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
   }
   std::string read(const std::string& path) {
     std::ifstream in(dir_ + "/" + path);
@@ -368,6 +377,124 @@ TEST_F(OutputTreeTest, ComponentsUpToTheHostsNameLengthAreMade) {
     } else {
       EXPECT_EQ(read("out/" + c.path), "data");
     }
+  }
+}
+
+// A file has its name only once it is committed, complete: until then it
+// is under a temporary name of its own in its folder, and a file
+// discarded, or begun and followed by another without being committed,
+// leaves nothing behind.
+TEST_F(OutputTreeTest, FilesGetTheirNamesOnlyWhenCommitted) {
+  const auto quiet = [](const std::string&) {};
+  int fd = create_output_file(tree_, "sub\\f", nullptr, quiet);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::write(fd, "part", 4), 4);
+  ::close(fd);
+  EXPECT_FALSE(fs::exists(dir_ + "/out/sub/f"));
+  EXPECT_EQ(names_in("out/sub").size(), 1u);
+  discard_output_file(tree_);
+  EXPECT_TRUE(names_in("out/sub").empty());
+
+  fd = create_output_file(tree_, "sub\\g", nullptr, quiet);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  ASSERT_TRUE(write("sub\\f", "whole"));
+  EXPECT_EQ(names_in("out/sub"), std::vector<std::string>{"f"});
+  EXPECT_EQ(read("out/sub/f"), "whole");
+
+  // A tree that goes away with a file begun leaves nothing either.
+  {
+    OutputTree tree;
+    tree.root = tree_.root;
+    fd = create_output_file(tree, "sub\\h", nullptr, quiet);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+  }
+  EXPECT_EQ(names_in("out/sub"), std::vector<std::string>{"f"});
+}
+
+// What a killed run left, or anything else at a temporary name this run
+// would choose, is passed over and never written through.
+TEST_F(OutputTreeTest, TakenTemporaryNamesAreNeverFollowed) {
+  fs::create_directories(dir_ + "/out");
+  std::ofstream(dir_ + "/victim") << "original";
+  for (int n = 0; n < 10; ++n) {
+    const std::string name = ".dezek-" + std::to_string(::getpid()) + "-" + std::to_string(n) + ".part";
+    fs::create_symlink(dir_ + "/victim", dir_ + "/out/" + name);
+  }
+  ASSERT_TRUE(write("f", "mine"));
+  EXPECT_EQ(read("out/f"), "mine");
+  EXPECT_EQ(read("victim"), "original");
+  EXPECT_EQ(names_in("out").size(), 11u);
+}
+
+// Committing looks at the name again: what appeared there while the file
+// was written is replaced only as asked, and a FIFO never is.  Either way
+// the temporary file is gone.
+TEST_F(OutputTreeTest, CommittingLooksAtTheNameAgain) {
+  const auto quiet = [](const std::string&) {};
+  for (const bool replace : {false, true}) {
+    SCOPED_TRACE(replace ? "replacing" : "not replacing");
+    fs::remove_all(dir_ + "/out");
+    OutputTree tree;
+    tree.root = tree_.root;
+    int fd = create_output_file(tree, "f", nullptr, quiet, replace);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    std::ofstream(dir_ + "/out/f") << "theirs";
+    EXPECT_EQ(commit_output_file(tree), replace);
+    EXPECT_EQ(read("out/f"), replace ? "" : "theirs");
+    EXPECT_EQ(names_in("out"), std::vector<std::string>{"f"});
+
+    fd = create_output_file(tree, "g", nullptr, quiet, replace);
+    ASSERT_GE(fd, 0);
+    ::close(fd);
+    ASSERT_EQ(mkfifo((dir_ + "/out/g").c_str(), 0600), 0);
+    EXPECT_FALSE(commit_output_file(tree));
+    EXPECT_TRUE(fs::is_fifo(dir_ + "/out/g"));
+    EXPECT_EQ(names_in("out"), (std::vector<std::string>{"f", "g"}));
+  }
+}
+
+// The part of the root after what the user typed (a folder named after an
+// archive's file name) is walked like a stored folder: a symlink there is
+// never followed, and "." or ".." there makes nothing at all.  In a root of
+// this system's form a backslash is part of a name, the user's part too.
+TEST_F(OutputTreeTest, RootBelowWhatTheUserTypedIsWalkedLikeAStoredName) {
+  const struct {
+    const char* typed;  // the user's part, below the scratch folder
+    const char* named;  // the part named from elsewhere
+    bool plant_link;    // a symlink to elsewhere planted at the named part
+    const char* path;   // where "f" lands, below the scratch folder; "" when refused
+  } cases[] = {
+      {"out/", "stem/", false, "out/stem/f"},
+      {"out/", "stem/", true, ""},
+      {"out/", "./", false, ""},
+      {"out/", "../", false, ""},
+      {"out/", "a\\..\\b/", false, "out/a\\..\\b/f"},
+      {"x\\y/", "", false, "x\\y/f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.typed) + c.named);
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ + "/elsewhere");
+    if (c.plant_link) {
+      fs::create_directories(dir_ + "/" + c.typed);
+      fs::create_directory_symlink(dir_ + "/elsewhere", dir_ + "/" + c.typed + "stem");
+    }
+    OutputTree tree;
+    tree.root = dir_ + "/" + c.typed + c.named;
+    tree.host_paths = true;
+    tree.trusted = dir_.size() + 1 + std::string(c.typed).size();
+    const int fd = create_output_file(tree, "f", nullptr, [](const std::string&) {});
+    if (fd >= 0) ::close(fd);
+    EXPECT_EQ(fd >= 0 && commit_output_file(tree), *c.path != '\0');
+    if (*c.path != '\0') {
+      EXPECT_TRUE(fs::is_regular_file(dir_ + "/" + c.path));
+    }
+    EXPECT_TRUE(fs::is_empty(dir_ + "/elsewhere"));
+    EXPECT_FALSE(fs::exists(dir_ + "/f"));
+    EXPECT_FALSE(fs::exists(dir_ + "/out/f"));
   }
 }
 
