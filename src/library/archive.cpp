@@ -192,7 +192,7 @@ auto guarded(const StatePointer& state, Step step) -> decltype(step()) {
     return step();
   } catch (const EngineError& error) {
     state->failed = true;
-    throw_failure(error.failure, state->walk.archive_name, error.system_error);
+    throw_failure(error.failure, state->walk.archive_name, error.system_error, error.offset);
   }
 }
 
@@ -203,6 +203,7 @@ Archive::Archive(const Input& input, OpenOptions options) : state_(std::make_uni
   guarded(state_, [&] {
     state_->page = code_page_or_throw(state_->options.code_page);
     state_->walk.tolerant = state_->options.tolerate_damage;
+    state_->walk.strict = !state_->options.tolerate_damage;
     start_unpacker(state_->unpacker);
     state_->walk.open_file = InputAccess::opener(input);
     open_archive(state_->walk, input.name(), *state_);

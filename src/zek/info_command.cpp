@@ -74,7 +74,7 @@ Report info_archive(const Job& job) {
   }
   if (t.broken_headers > 0 || !listing.main_header_intact) report.worse(STATUS_PROBLEM);
   if (listing.stopped)
-    report.error(job.archive, "stopped: " + missing.words(*listing.stopped),
+    report.error(job.archive, "stopped: " + missing.words(listing),
                  listing.entries.empty() ? STATUS_FAILED : STATUS_PROBLEM);
 
   if (settings.json) {
@@ -98,7 +98,7 @@ Report info_archive(const Job& job) {
     j["versions"] = counts_json(t.versions);
     j["methods"] = counts_json(t.methods);
     j["damage"] = damage_json(listing.damage);
-    j["error"] = listing.stopped ? Json(missing.words(*listing.stopped)) : Json(nullptr);
+    j["error"] = listing.stopped ? Json(missing.words(listing)) : Json(nullptr);
     report.out += json_line(j);
     return report;
   }

@@ -94,12 +94,12 @@ Report list_archive(const Job& job) {
   }
   for (const Damage& damage : listing.damage) report.damage(job.archive, damage, false);
   if (listing.stopped) {
-    report.error(job.archive, "listing stopped: " + missing.words(*listing.stopped), STATUS_PROBLEM);
+    report.error(job.archive, "listing stopped: " + missing.words(listing), STATUS_PROBLEM);
   }
 
   if (settings.json) {
     Json j = archive_json(job.archive, &listing);
-    if (listing.stopped) j["error"] = missing.words(*listing.stopped);
+    if (listing.stopped) j["error"] = missing.words(listing);
     j["damage"] = damage_json(listing.damage);
     std::vector<const Entry*> chosen;
     for (const Entry& entry : listing.entries) {
