@@ -93,7 +93,7 @@ enum class ErrorCode {
   write_failed,     // writing output failed (in extract(), also a stored file's data that could not be read)
   out_of_memory,    // the decoder's memory could not be allocated
   not_an_archive,   // the file is not a Zek archive
-  broken_archive,   // a block header is too short to be one
+  broken_archive,   // a block is damaged (or too short to be one), or cut short by the end of its file
   first_volume_required,  // a solid archive was opened at a later volume
   encrypted_in_solid,     // an encrypted file in a solid archive: nothing after it can be read
   volume_declined,        // the next volume was needed and on_volume_needed said stop
@@ -109,17 +109,23 @@ class DEZEK_API Error : public std::runtime_error {
  public:
   Error(ErrorCode code, const std::string& what);
   Error(ErrorCode code, const std::string& what, std::string volume, int system_error);
+  Error(ErrorCode code, const std::string& what, std::string volume, int system_error, std::int64_t offset);
   ErrorCode code() const noexcept { return code_; }
   // The archive or volume it happened in ("" when none was open yet).
   const std::string& volume() const noexcept { return volume_; }
   // The system's reason, an errno value (0 when the failure is not the
   // system's: a damaged archive, a declined volume, ...).
   int system_error() const noexcept { return system_error_; }
+  // Where in that volume the damage that stopped reading is (a header that
+  // failed its check, a block cut short by the end of the file, ...); -1
+  // when the failure is not tied to a place.
+  std::int64_t offset() const noexcept { return offset_; }
 
  private:
   ErrorCode code_;
   std::string volume_;
   int system_error_ = 0;
+  std::int64_t offset_ = -1;
 };
 
 // An MS-DOS date and time as stored: local time, in two-second steps.
@@ -200,7 +206,10 @@ struct Damage {
 //     before it, is lost (FileOutcome::lost; data_ok() false).
 // Each file's CRC-32 decides whether it is sound, so what a damaged header
 // or a false start leads to is never taken for a sound file.  Without it,
-// reading stops at the first damage it cannot go on from, as dezek does.
+// reading stops at the first damage: a header that fails its check, a block
+// of no known type, a block cut short by the end of its file.  That throws
+// ErrorCode::broken_archive, naming the volume and, in Error::offset(),
+// where in it the damage is (list() sets stopped and stopped_offset).
 
 struct OpenOptions {
   // The MS-DOS code page of MS-DOS names, for Entry::path ("437", "850",
@@ -388,6 +397,9 @@ struct Listing {
   // Set when the walk stopped part way (a volume missing, a read failing):
   // `entries` holds what came before.
   std::optional<ErrorCode> stopped;
+  // Where in the last volume the damage it stopped at is (not tolerating
+  // damage, a listing stops there); -1 when it stopped for another reason.
+  std::int64_t stopped_offset = -1;
   std::vector<Damage> damage;  // tolerating damage: what was gone past, in order
 };
 

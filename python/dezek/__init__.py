@@ -333,7 +333,7 @@ class ZekFile:
         #: archive's members on: 0 one per core (at most 8), 1 the calling one.
         self.threads: int = max(0, int(threads))
         self.filename: Optional[str] = os.fsdecode(self._source.name) if self._source.on_disk else None
-        entries, damage, solid, volumes, stopped, intact, cause = _dezek._list(
+        entries, damage, solid, volumes, stopped, intact, cause, stopped_offset = _dezek._list(
             self._source, self.codepage, self.tolerate_damage
         )
         if stopped is not None:
@@ -341,7 +341,7 @@ class ZekFile:
             at = _dezek.next_volume_name(last) if stopped == ErrorCode.volume_declined else last
             if cause is not None and not isinstance(cause, Exception):
                 raise cause
-            raise _stopped(stopped, os.fsdecode(at or last)) from cause
+            raise _stopped(stopped, os.fsdecode(at or last), stopped_offset) from cause
         self._infos: List[ZekInfo] = [ZekInfo(raw) for raw in entries]
         #: Damage gone past while listing, with tolerate_damage=True (empty otherwise).
         self.damage: List[Damage] = [_damage(raw) for raw in damage]

@@ -3,7 +3,8 @@ library is raised as.
 
     Error                     every failure of dezek: .code, .volume, .errno
     ├── NotAnArchive          the input is not a Zek archive
-    ├── Damaged               the archive is broken (a block too short to be one)
+    ├── Damaged               the archive is broken: reading stopped at damage (a header that
+    │                         failed its check, a block cut short, ...) it was not to go past
     │   └── BadCRC            a member's data did not come out whole and matching its CRC-32
     ├── MissingVolume         a volume of the chain is not there (or a solid archive was
     │                         opened at a later volume)
@@ -191,10 +192,13 @@ def _from_library(code: int, message: str, volume: str, errno: int) -> Error:
     return cls(message, code=known, volume=volume or None, errno=errno or None)
 
 
-def _stopped(code: int, volume: str) -> Error:
-    """The exception for a listing that stopped part way at `volume`."""
+def _stopped(code: int, volume: str, offset: int = -1) -> Error:
+    """The exception for a listing that stopped part way at `volume`, at
+    damage `offset` bytes into it (-1: not at damage)."""
     known = ErrorCode(code)
     message = _TEXTS[known] + (": " + volume if volume else "")
+    if offset >= 0:
+        message += ": damage at offset %d" % offset
     return _from_library(code, message, volume, 0)
 
 

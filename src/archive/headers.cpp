@@ -115,7 +115,7 @@ long read_file_header(ArchiveCursor& cursor, FileHeader& file, uint8_t type, Arc
     file.attributes = load_le32(buffer + 28);
 
     if (n < static_cast<long>(BLOCK_HEADER_MIN_SIZE) || file.header_size < BLOCK_HEADER_MIN_SIZE) {
-      fail(Failure::broken_archive);
+      fail_at(Failure::broken_archive, tell(cursor.archive_file) - n);
     }
 
     // Every block moves the walk on by at least seven bytes, so a walk over

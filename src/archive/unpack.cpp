@@ -20,11 +20,21 @@ constexpr uint16_t COPY_REQUEST = 0x7F00;
 struct CheckedOutput {
   const OutputCallback& output;
   uint32_t crc = CRC32_PRESET;
+  uint64_t bytes = 0;
 
   bool take(const uint8_t* data, std::size_t length) {
     if (output && !output(data, length)) return false;
     crc = crc32_update(crc, data, length);
+    bytes += length;
     return true;
+  }
+
+  // A file is whole when it came out as long as its header says and its
+  // CRC-32 matches.  The check value alone is not enough: a stored file cut
+  // short (or whose header claims more than its data holds) can match over
+  // the bytes it has, down to an empty file whose check value is 0.
+  bool whole(uint32_t unpacked_size, uint32_t file_crc) const {
+    return bytes == unpacked_size && (crc ^ 0xFFFFFFFFu) == file_crc;
   }
 };
 
@@ -57,6 +67,9 @@ bool sizes_agree(const FileHeader& file) {
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output) {
   begin_data(walk);
   CheckedOutput out{output};
+  // The first piece's size is the whole file's; the header read last, whose
+  // check value covers the whole file, may be a later piece's.
+  const uint32_t unpacked_size = walk.file.unpacked_size;
   bool sound = true;
   if (walk.file.method == METHOD_STORED) {
     copy_stored(walk, unpacker.copy_buffer, out);
@@ -71,7 +84,7 @@ bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& ou
     // The decoder ran past the packed data: damaged beyond what the CRC shows.
     sound = result == DECODE_OK;
   }
-  return sound && (out.crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+  return sound && out.whole(unpacked_size, walk.file.file_crc);
 }
 
 bool unpack_in_memory(const FileHeader& file, const uint8_t* packed, Unpacker& unpacker,
@@ -80,7 +93,7 @@ bool unpack_in_memory(const FileHeader& file, const uint8_t* packed, Unpacker& u
   const std::size_t size = static_cast<std::size_t>(file.packed_size);
   if (file.method == METHOD_STORED) {
     out.take(packed, size);
-    return (out.crc ^ 0xFFFFFFFFu) == file.file_crc;
+    return out.whole(file.unpacked_size, file.file_crc);
   }
   std::size_t given = 0;
   const int result = decompress_file(
@@ -93,7 +106,7 @@ bool unpack_in_memory(const FileHeader& file, const uint8_t* packed, Unpacker& u
       },
       [&out](const uint8_t* buffer, uint16_t count) { return out.take(buffer, count) ? int{count} : -1; },
       false);
-  return result == DECODE_OK && (out.crc ^ 0xFFFFFFFFu) == file.file_crc;
+  return result == DECODE_OK && out.whole(file.unpacked_size, file.file_crc);
 }
 
 // A main header that failed its check may call a plain archive solid, or

@@ -36,9 +36,11 @@ struct Unpacker {
 void start_unpacker(Unpacker& unpacker);
 
 // Unpacks the walk's current file, from its packed data on, into `output`
-// (nothing written when it is empty).  True when the data came out whole
-// and matches the CRC-32 of the file's last header (that of its last piece
-// when it went on into further volumes: its check covers the whole file).
+// (nothing written when it is empty).  True when the data came out whole:
+// exactly as many bytes as the first header's unpacked size (the whole
+// file's), matching the CRC-32 of the file's last header (that of its last
+// piece when it went on into further volumes: its check covers the whole
+// file).
 // A failed write (or a failed read of a stored file's data) fails the run
 // (write_error).
 bool unpack_file(ArchiveWalk& walk, Unpacker& unpacker, const OutputCallback& output);

@@ -123,6 +123,7 @@ void open_volume(ArchiveWalk& walk) {
   } else if (read_main_header_fields(cursor, walk.main_header, &watch) == 0) {
     return headless();
   }
+  if (walk.strict && main_broken) fail_at(Failure::broken_archive, cursor.start + int64_t{MARKER_SIZE});
   if (cursor.volume == 0) walk.main_header_broken = main_broken;
   // A chain is solid or not as a whole: read tolerantly, a later volume's
   // main header (perhaps damaged) does not change what the first said, or
@@ -383,9 +384,43 @@ void open_archive(ArchiveWalk& walk, const std::string& name, ArchiveEvents& eve
   walk.cursor.continues_next = false;
 }
 
+namespace {
+
+// Reading strictly: the first damage a header walk meets ends the run, at
+// the offset where it is, rather than the walk going on as the format
+// allows and ending in what looks like the archive's end.
+struct StrictWatch final : ArchiveEvents {
+  ArchiveEvents& outer;
+  int64_t past_end = -1;  // a block passed over that runs past the end of the file
+  int64_t size;
+  StrictWatch(ArchiveEvents& o, int64_t s) : outer(o), size(s) {}
+  void file_header_broken(const std::string& stored_name) override { outer.file_header_broken(stored_name); }
+  void block_passed(uint8_t type, int64_t offset, int64_t end, const uint8_t* header) override {
+    // A block of no type an archive holds is what damage made of one.
+    if (!known_block_type(type)) fail_at(Failure::broken_archive, offset);
+    if (size >= 0 && end > size && past_end < 0) past_end = offset;
+    outer.block_passed(type, offset, end, header);
+  }
+};
+
+long next_strict_header(ArchiveWalk& walk) {
+  ArchiveCursor& cursor = walk.cursor;
+  StrictWatch watch(*walk.events, cursor.size);
+  const long n = read_file_header(cursor, walk.file, FILE_HEADER_TYPE, &watch);
+  if (n > 0 && walk.file.broken) fail_at(Failure::broken_archive, walk.file.offset);
+  // The file ends inside a block: the archive was cut short there.
+  if (n > 0 && cursor.size >= 0 && cursor.next_header_pos > cursor.size)
+    fail_at(Failure::broken_archive, walk.file.offset);
+  if (watch.past_end >= 0) fail_at(Failure::broken_archive, watch.past_end);
+  return n;
+}
+
+}  // namespace
+
 long next_header(ArchiveWalk& walk) {
   if (walk.ended) return 0;
   if (walk.tolerant) return next_trusted_header(walk);
+  if (walk.strict) return next_strict_header(walk);
   if (walk.broken_past_end) fail(Failure::broken_archive);
   ArchiveCursor& cursor = walk.cursor;
   const long n = read_file_header(cursor, walk.file, FILE_HEADER_TYPE, walk.events);

@@ -49,6 +49,12 @@ struct ArchiveWalk {
   // damage_found; see next_header.  Otherwise it reads as the format says
   // and stops where the format cannot go on.
   bool tolerant = false;
+  // Reading strictly (set before open_archive, for a walk that does not
+  // tolerate damage): a header that fails its check, a block of no known
+  // type, or a block that runs past the end of its file fails the run as a
+  // broken archive at the block's offset, instead of the header being used
+  // as read and the walk ending where it lost its way.
+  bool strict = false;
   // The current file's data was cut short: its volume ended early, or a
   // piece of it was in a volume that is missing.
   bool data_cut = false;

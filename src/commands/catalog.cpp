@@ -58,10 +58,11 @@ void add_piece(CatalogEntry& entry, const FileHeader& piece) {
 }  // namespace
 
 Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant,
-                        const VolumeOpener& open_file) {
+                        const VolumeOpener& open_file, bool strict) {
   Catalog catalog;
   ArchiveWalk walk;
   walk.tolerant = tolerant;
+  walk.strict = strict && !tolerant;
   walk.open_file = open_file;
   Watcher watcher(events, catalog, walk);
   // An entry is told once the header after it shows it has no more pieces.
@@ -98,6 +99,7 @@ Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, 
     // archive whose next volume is missing shows what the others hold.
     catalog.failure = error.failure;
     catalog.system_error = error.system_error;
+    catalog.failure_offset = error.offset;
     tell_pending();
   }
   return catalog;

@@ -44,6 +44,7 @@ class CatalogEvents : public ArchiveEvents {
 struct Catalog {
   Failure failure = Failure::none;  // the walk stopped here; the entries found before it were told
   int system_error = 0;             // the system's reason for it (errno), when it has one
+  int64_t failure_offset = -1;      // where in the last volume the damage it stopped at is
   std::vector<CatalogVolume> volumes;
   bool solid = false;
   bool main_header_intact = true;  // of the first volume
@@ -51,9 +52,10 @@ struct Catalog {
 
 // Walks the archive `archive_name` and the volumes its split files go on
 // in, telling each entry to the events; `tolerant` walks past damage (see
-// ArchiveWalk::tolerant), telling damage_found.
+// ArchiveWalk::tolerant), telling damage_found; `strict` stops at the
+// first damage instead (see ArchiveWalk::strict).
 // `open_file` opens the volumes when they are not files on disk.
 Catalog catalog_archive(const std::string& archive_name, CatalogEvents& events, bool tolerant = false,
-                        const VolumeOpener& open_file = {});
+                        const VolumeOpener& open_file = {}, bool strict = false);
 
 }  // namespace dezek

@@ -233,11 +233,13 @@ ExtractOutcome extract_archive(const ExtractRequest& request, ExtractEvents& eve
   ExtractOutcome outcome;
   ExtractRun run(request, events, outcome);
   run.walk.tolerant = request.tolerant;
+  run.walk.strict = request.strict && !request.tolerant;
   try {
     extract_files(run);
   } catch (const EngineError& error) {
     outcome.failure = error.failure;
     outcome.system_error = error.system_error;
+    outcome.failure_offset = error.offset;
   }
   outcome.archive_name = run.walk.archive_name.empty() ? request.archive_name : run.walk.archive_name;
   return outcome;

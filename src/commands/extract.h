@@ -40,6 +40,9 @@ struct ExtractRequest {
   bool keep_damaged = true;
   // Walk past damage instead of stopping at it (see ArchiveWalk::tolerant).
   bool tolerant = false;
+  // Not tolerating it, stop at the first damage (see ArchiveWalk::strict)
+  // rather than go on as far as the format lets a walk go.
+  bool strict = false;
   // Opens the volumes when they are not files on disk.
   VolumeOpener open_file;
   // Threads that unpack the files of a plain (not solid) archive; output
@@ -100,6 +103,7 @@ enum class Problem { none, skipped_file, crc_failed };
 struct ExtractOutcome {
   Failure failure = Failure::none;  // the run stopped here; the rest was not looked at
   int system_error = 0;             // the system's reason for it (errno), when it has one
+  int64_t failure_offset = -1;      // where in that volume the damage it stopped at is
   std::string archive_name;         // the volume read last (the one that failed, if one did)
   long files = 0;                   // files extracted or tested; skipped ones and folders do not count
   long errors = 0;                  // files with a problem

@@ -23,13 +23,17 @@ int refill_input(Decoder& d, bool first) {
   const uint32_t kept_valid = first ? 0 : (d.input_valid > byte ? d.input_valid - byte : 0);
   const int got = (*d.read)(d.input + keep, count);
 
-  // A short read leaves the rest of the buffer as it was, and those stale
-  // bytes are decoded like any others; only the count of valid bytes tells
-  // them apart.  Bytes delivered behind stale ones (after an earlier short
-  // read) do not continue the stream and are not counted.
+  // Bytes delivered behind stale ones (after an earlier short read) do not
+  // continue the stream and are not counted.
   const uint32_t delivered =
       got < 0 ? 0 : (static_cast<unsigned>(got) > count ? count : static_cast<uint32_t>(got));
   d.input_valid = kept_valid == keep ? keep + delivered : kept_valid;
+  // Past the packed data, a damaged stream's last token reads on into the
+  // rest of the buffer (and the spare bytes behind it) before the decoder
+  // sees that it has overrun.  Whatever was left there (another file's data,
+  // on whichever thread decoded it) would decide that token's bytes, so the
+  // rest reads as zeros: a file cut short comes out the same on every run.
+  std::memset(d.input + d.input_valid, 0, INPUT_REGION_SIZE - d.input_valid);
   set_bit_position(d, position % 8);
   return got == -1 ? -1 : 0;
 }

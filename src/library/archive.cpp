@@ -27,6 +27,7 @@ struct Archive::State final : ArchiveEvents {
   Data data = Data::none;
   bool ok = false;
   uint32_t crc = CRC32_PRESET;
+  uint64_t produced = 0;  // bytes of the entry's data so far, to be its size
   FileSteps steps;
   std::vector<uint8_t> pending;  // decoded and not yet read
   std::size_t pending_at = 0;
@@ -36,6 +37,7 @@ struct Archive::State final : ArchiveEvents {
   WriteCallback take_decoded = [this](const uint8_t* buffer, uint16_t count) {
     pending.insert(pending.end(), buffer, buffer + count);
     crc = crc32_update(crc, buffer, count);
+    produced += count;
     return int{count};
   };
 
@@ -56,6 +58,7 @@ struct Archive::State final : ArchiveEvents {
   void begin_reading() {
     begin_data(walk);
     crc = CRC32_PRESET;
+    produced = 0;
     pending.clear();
     pending_at = 0;
     if (!stored()) {
@@ -68,8 +71,10 @@ struct Archive::State final : ArchiveEvents {
 
   void end_reading(bool sound) {
     // The header read last is that of the file's last piece: its check
-    // covers the whole file.
-    ok = sound && (crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
+    // covers the whole file.  The entry's size is its first piece's, the
+    // whole file's; a file that came out shorter or longer is not whole,
+    // whatever its check value says.
+    ok = sound && produced == entry.size && (crc ^ 0xFFFFFFFFu) == walk.file.file_crc;
     // A header used as read though its check failed must agree with itself
     // too (see sizes_agree).
     if (ok && walk.tolerant && !entry.header_intact && !entry.split) {
@@ -99,6 +104,7 @@ struct Archive::State final : ArchiveEvents {
           return 0;
         }
         crc = crc32_update(crc, buffer, static_cast<std::size_t>(got));
+        produced += static_cast<uint64_t>(got);
         return static_cast<std::size_t>(got);
       }
       pending.clear();
@@ -186,7 +192,7 @@ auto guarded(const StatePointer& state, Step step) -> decltype(step()) {
     return step();
   } catch (const EngineError& error) {
     state->failed = true;
-    throw_failure(error.failure, state->walk.archive_name, error.system_error);
+    throw_failure(error.failure, state->walk.archive_name, error.system_error, error.offset);
   }
 }
 
@@ -197,6 +203,7 @@ Archive::Archive(const Input& input, OpenOptions options) : state_(std::make_uni
   guarded(state_, [&] {
     state_->page = code_page_or_throw(state_->options.code_page);
     state_->walk.tolerant = state_->options.tolerate_damage;
+    state_->walk.strict = !state_->options.tolerate_damage;
     start_unpacker(state_->unpacker);
     state_->walk.open_file = InputAccess::opener(input);
     open_archive(state_->walk, input.name(), *state_);

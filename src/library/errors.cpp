@@ -12,6 +12,14 @@ Error::Error(ErrorCode code, const std::string& what) : std::runtime_error(what)
 Error::Error(ErrorCode code, const std::string& what, std::string volume, int system_error)
     : std::runtime_error(what), code_(code), volume_(std::move(volume)), system_error_(system_error) {}
 
+Error::Error(ErrorCode code, const std::string& what, std::string volume, int system_error,
+             std::int64_t offset)
+    : std::runtime_error(what),
+      code_(code),
+      volume_(std::move(volume)),
+      system_error_(system_error),
+      offset_(offset) {}
+
 const char* version() noexcept { return DEZEK_VERSION_STRING; }
 
 std::optional<std::time_t> Entry::modified() const { return dos_time_to_unix(dos_time); }
@@ -69,12 +77,13 @@ const char* error_text(ErrorCode code) {
 
 void throw_error(ErrorCode code) { throw Error(code, error_text(code)); }
 
-void throw_failure(Failure failure, const std::string& volume, int system_error) {
+void throw_failure(Failure failure, const std::string& volume, int system_error, int64_t offset) {
   const ErrorCode code = error_code_of(failure);
   std::string what = error_text(code);
   if (!volume.empty()) what += ": " + volume;
+  if (offset >= 0) what += ": damage at offset " + std::to_string(offset);
   if (system_error != 0) what += std::string(": ") + std::strerror(system_error);
-  throw Error(code, what, volume, system_error);
+  throw Error(code, what, volume, system_error, offset);
 }
 
 Entry entry_of(const FileHeader& file, const CodePage* page) {

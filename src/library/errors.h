@@ -16,8 +16,10 @@ const char* error_text(ErrorCode code);
 [[noreturn]] void throw_error(ErrorCode code);
 
 // The engine's failure thrown as an Error that names the volume it happened
-// in and the system's reason, when there is one.
-[[noreturn]] void throw_failure(Failure failure, const std::string& volume, int system_error);
+// in, the system's reason, when there is one, and the offset in that volume
+// of the damage it stopped at (-1: none).
+[[noreturn]] void throw_failure(Failure failure, const std::string& volume, int system_error,
+                                int64_t offset = -1);
 
 // The public view of a file header; `page` is the code page of MS-DOS
 // names for Entry::path (none: their bytes as they are).

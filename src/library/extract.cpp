@@ -122,6 +122,7 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   request.replace_existing = options.overwrite;
   request.keep_damaged = options.keep_damaged;
   request.tolerant = options.tolerate_damage;
+  request.strict = !options.tolerate_damage;
   request.threads = options.threads;
 
   const CodePage page = code_page_or_throw(options.code_page);
@@ -129,7 +130,7 @@ ExtractSummary extract(const Input& input, const ExtractOptions& options) {
   if (options.select) request.select = [&events](const FileHeader& file) { return events.selects(file); };
   const ExtractOutcome outcome = extract_archive(request, events);
   if (outcome.failure != Failure::none)
-    throw_failure(outcome.failure, outcome.archive_name, outcome.system_error);
+    throw_failure(outcome.failure, outcome.archive_name, outcome.system_error, outcome.failure_offset);
   return {outcome.files, events.errors(), events.broken_headers(), events.main_header_intact(),
           events.lost(), events.damage()};
 }

@@ -43,14 +43,17 @@ Listing list(const Input& input, const ListOptions& options) {
   Listing listing;
   ListingEvents events(options, page, listing);
   const Catalog catalog =
-      catalog_archive(input.name(), events, options.tolerate_damage, InputAccess::opener(input));
+      catalog_archive(input.name(), events, options.tolerate_damage, InputAccess::opener(input), true);
   // Nothing read at all: there is no listing to give.
   if (catalog.failure != Failure::none && listing.entries.empty() && catalog.volumes.size() <= 1)
-    throw_failure(catalog.failure, input.name(), catalog.system_error);
+    throw_failure(catalog.failure, input.name(), catalog.system_error, catalog.failure_offset);
   for (const CatalogVolume& volume : catalog.volumes) listing.volumes.push_back({volume.name, volume.size});
   listing.solid = catalog.solid;
   listing.main_header_intact = catalog.main_header_intact;
-  if (catalog.failure != Failure::none) listing.stopped = error_code_of(catalog.failure);
+  if (catalog.failure != Failure::none) {
+    listing.stopped = error_code_of(catalog.failure);
+    listing.stopped_offset = catalog.failure_offset;
+  }
   return listing;
 }
 

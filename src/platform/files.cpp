@@ -1,5 +1,6 @@
 #include "platform/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -67,8 +68,36 @@ std::FILE* buffered_for_reading(std::FILE* file) {
 }
 
 std::FILE* open_for_reading(const std::string& path) {
-  std::FILE* file = std::fopen(host_path(path).c_str(), "rb");
-  return file == nullptr ? nullptr : buffered_for_reading(file);
+  // A volume is a regular file.  A FIFO at its name would hold the open
+  // (and every read) until some other process wrote to it, so the open does
+  // not wait, and whatever is not a regular file is refused before a byte
+  // is read.
+  const int fd = ::open(host_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat found {};
+  if (::fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
+    int reason = errno;
+    if (S_ISDIR(found.st_mode)) {
+      reason = EISDIR;
+    } else if (S_ISFIFO(found.st_mode) || S_ISSOCK(found.st_mode)) {
+      reason = ESPIPE;
+    } else if (!S_ISREG(found.st_mode) && found.st_mode != 0) {
+      reason = ENODEV;
+    }
+    ::close(fd);
+    errno = reason;
+    return nullptr;
+  }
+  const int flags = ::fcntl(fd, F_GETFL);
+  std::FILE* file =
+      flags < 0 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) != 0 ? nullptr : ::fdopen(fd, "rb");
+  if (file == nullptr) {
+    const int reason = errno;
+    ::close(fd);
+    errno = reason;
+    return nullptr;
+  }
+  return buffered_for_reading(file);
 }
 
 std::FILE* open_host_file(const std::string& path) {

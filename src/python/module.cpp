@@ -46,9 +46,10 @@ auto unlocked(Source& source, Work work) -> decltype(work()) {
 py::bytes bytes_of(const std::string& text) { return py::bytes(text); }
 
 // dezek::list(): (entries, damage, solid, volumes, stopped, main_header_intact,
-// cause) with `volumes` (name, size) pairs, `stopped` an ErrorCode's number
-// or None, and `cause` what a file object raised when the listing stopped
-// at a read it failed, or None.
+// cause, stopped_offset) with `volumes` (name, size) pairs, `stopped` an
+// ErrorCode's number or None, `cause` what a file object raised when the
+// listing stopped at a read it failed, or None, and `stopped_offset` where
+// in the last volume the damage it stopped at is (-1: none).
 py::tuple list_archive(Source& source, const std::string& code_page, bool tolerate_damage) {
   ListOptions options;
   options.code_page = code_page;
@@ -66,7 +67,7 @@ py::tuple list_archive(Source& source, const std::string& code_page, bool tolera
   const py::object cause =
       listing.stopped ? py::reinterpret_steal<py::object>(source.take_exception()) : py::object();
   return py::make_tuple(entries, damage, listing.solid, volumes, stopped, listing.main_header_intact,
-                        cause ? cause : py::object(py::none()));
+                        cause ? cause : py::object(py::none()), listing.stopped_offset);
 }
 
 // A writable, contiguous buffer held for the length of a call; released
@@ -220,7 +221,8 @@ class Member {
 // `select` (called with an entry tuple) choose the entries; neither, all.
 py::tuple extract_archive(Source& source, const std::string& destination, const std::string& code_page,
                           bool tolerate_damage, bool test_only, bool overwrite, bool keep_damaged,
-                          bool full_paths, const py::object& names, const py::object& select, unsigned threads) {
+                          bool full_paths, const py::object& names, const py::object& select,
+                          unsigned threads) {
   ExtractOptions options;
   options.threads = threads;
   options.destination = destination;

@@ -143,7 +143,7 @@ std::string error_words(ErrorCode code) {
     case ErrorCode::write_failed: return "writing failed (disk full?)";
     case ErrorCode::out_of_memory: return "not enough memory";
     case ErrorCode::not_an_archive: return "not a Zek archive";
-    case ErrorCode::broken_archive: return "broken archive: a block header is too short";
+    case ErrorCode::broken_archive: return "broken archive";
     case ErrorCode::first_volume_required: return "a later volume of a solid archive: start from the first";
     case ErrorCode::encrypted_in_solid:
       return "an encrypted file in a solid archive: nothing after it can be read";

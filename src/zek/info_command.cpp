@@ -78,7 +78,7 @@ Report info_archive(const Job& job) {
   }
   if (t.broken_headers > 0 || !listing.main_header_intact) report.worse(STATUS_PROBLEM);
   if (listing.stopped)
-    report.error(job.archive, "stopped: " + missing.words(*listing.stopped),
+    report.error(job.archive, "stopped: " + missing.words(listing),
                  listing.entries.empty() ? STATUS_FAILED : STATUS_PROBLEM);
 
   if (settings.json) {
@@ -103,7 +103,7 @@ Report info_archive(const Job& job) {
     j["methods"] = counts_json(t.methods);
     j["damage"] = damage_json(listing.damage);
     j["lost"] = lost;
-    j["error"] = listing.stopped ? Json(missing.words(*listing.stopped)) : Json(nullptr);
+    j["error"] = listing.stopped ? Json(missing.words(listing)) : Json(nullptr);
     report.out += json_line(j);
     return report;
   }

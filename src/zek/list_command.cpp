@@ -95,12 +95,12 @@ Report list_archive(const Job& job) {
   }
   for (const Damage& damage : listing.damage) report.damage(job.archive, damage, false);
   if (listing.stopped) {
-    report.error(job.archive, "listing stopped: " + missing.words(*listing.stopped), STATUS_PROBLEM);
+    report.error(job.archive, "listing stopped: " + missing.words(listing), STATUS_PROBLEM);
   }
 
   if (settings.json) {
     Json j = archive_json(job.archive, &listing);
-    if (listing.stopped) j["error"] = missing.words(*listing.stopped);
+    if (listing.stopped) j["error"] = missing.words(listing);
     j["damage"] = damage_json(listing.damage);
     long broken = 0;
     for (const Entry& entry : listing.entries) broken += entry.header_intact ? 0 : 1;

@@ -48,8 +48,15 @@ std::string MissingVolume::words(ErrorCode code) const {
   return error_words(code);
 }
 
+std::string MissingVolume::words(const Listing& listing) const {
+  std::string words = this->words(*listing.stopped);
+  if (listing.stopped_offset >= 0) words += ": damage at offset " + std::to_string(listing.stopped_offset);
+  return words;
+}
+
 std::string MissingVolume::words(const Error& error) const {
   std::string words = this->words(error.code());
+  if (error.offset() >= 0) words += ": damage at offset " + std::to_string(error.offset());
   if (error.system_error() != 0) words += std::string(": ") + std::strerror(error.system_error());
   return words;
 }

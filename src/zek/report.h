@@ -58,8 +58,11 @@ struct MissingVolume {
     };
   }
   std::string words(ErrorCode code) const;
-  // The same with the system's reason, when the system failed.
+  // The same with the system's reason, when the system failed, or where the
+  // damage that stopped the reading is.
   std::string words(const Error& error) const;
+  // Why a listing stopped part way (listing.stopped is set).
+  std::string words(const Listing& listing) const;
 };
 
 // The library's listing options as the settings ask for them, a missing

@@ -156,11 +156,13 @@ Report unpack_archive(const Job& job) {
   };
 
   std::optional<ErrorCode> failure;
+  std::string failure_words;
   ExtractSummary summary;
   try {
     summary = extract(job.archive, options);
   } catch (const Error& error) {
     failure = error.code();
+    failure_words = missing.words(error);
     // Files were dealt with before it: the archive was read in part.
     report.error(job.archive, missing.words(error), told > 0 ? STATUS_PROBLEM : STATUS_FAILED);
   }
@@ -202,7 +204,7 @@ Report unpack_archive(const Job& job) {
     j["header_errors"] = summary.broken_headers + lost_header_failures(damage, listing ? &*listing : nullptr);
     j["damage"] = damage_json(damage);
     j["lost"] = lost;
-    if (failure) j["error"] = missing.words(*failure);
+    if (failure) j["error"] = failure_words;
     report.out += json_line(j);
   } else if (!failure && summary.damage + summary.lost > 0) {
     // After damage, the count of what came back is the news.

@@ -1,6 +1,8 @@
 // dezek::Archive over damaged and incomplete input: damage to one file's
 // data shows in data_ok(); failures of the archive as a whole are thrown,
 // with the code that says which, and leave the object used up.
+#include <functional>
+
 #include "archive/format.h"
 #include "library_fixture.h"
 
@@ -12,6 +14,12 @@ using builder::stored_file;
 using builder::to_bytes;
 
 using DamageTest = LibraryTest;
+
+OpenOptions tolerating(bool tolerant) {
+  OpenOptions options;
+  options.tolerate_damage = tolerant;
+  return options;
+}
 
 // A file whose data does not match its stored CRC-32 reads to its end and
 // says so; the entry after it is not affected.
@@ -115,8 +123,9 @@ TEST_F(DamageTest, ATruncatedCompressedStreamEndsTheRead) {
   }
 }
 
-// The archive file itself ends inside a file's data: the file is not
-// sound, and the archive, whose end is no clean one, is broken.
+// The archive file itself ends inside a file's data.  Read tolerantly, the
+// file is there and not sound (read strictly, the run stops at its header:
+// see ReadingStrictlyStopsAtTheFirstDamage).
 TEST_F(DamageTest, AnArchiveCutInsideAFileEndsTheRead) {
   const Bytes content = sample_content(50000, 44);
   for (const bool pack : {false, true}) {
@@ -127,7 +136,7 @@ TEST_F(DamageTest, AnArchiveCutInsideAFileEndsTheRead) {
                                                    : stored_file("f.bin", content));
     archive_bytes.truncate(archive_bytes.bytes.size() - 100);
     const std::string archive_path = write("short.zek", archive_bytes.bytes);
-    Archive archive(archive_path);
+    Archive archive(archive_path, tolerating(true));
     ASSERT_NE(archive.next(), nullptr);
     read_rest(archive, 8192);
     EXPECT_FALSE(archive.data_ok());
@@ -160,6 +169,10 @@ TEST_F(DamageTest, WhatIsNoArchiveIsRefused) {
 TEST_F(DamageTest, WhatCannotBeOpenedIsAnOpenFailure) {
   EXPECT_EQ(error_of([&] { Archive archive(path("missing.zek")); }), ErrorCode::open_failed);
   EXPECT_EQ(error_of([&] { Archive archive(path("no-such-folder/a.zek")); }), ErrorCode::open_failed);
+  // A volume is a regular file.
+  fs::create_directory(path("folder.zek"));
+  EXPECT_EQ(error_of([&] { Archive archive(path("folder.zek")); }), ErrorCode::open_failed);
+  EXPECT_EQ(error_of([&] { list(path("folder.zek")); }), ErrorCode::open_failed);
 }
 
 class MissingVolumeTest : public LibraryTest {
@@ -292,12 +305,13 @@ TEST_F(DamageTest, AnEncryptedFileInASolidArchiveEndsIt) {
   EXPECT_EQ(error_of([&] { archive.next(); }), ErrorCode::used_up);
 }
 
-// A file header whose check fails is still used, and says so.
+// Read tolerantly, a file header whose check fails (and that leads to a
+// sound one) is still used, and says so.
 TEST_F(DamageTest, ABrokenHeaderCheckIsReported) {
   builder::FileEntry file = stored_file("odd.txt", to_bytes("content"));
   file.bad_crc = true;
   const std::string archive_path = write_archive("hdr.zek", {file, stored_file("fine.txt", to_bytes("ok"))});
-  Archive archive(archive_path);
+  Archive archive(archive_path, tolerating(true));
   const Entry* entry = archive.next();
   ASSERT_NE(entry, nullptr);
   EXPECT_EQ(entry->name, "odd.txt");
@@ -306,6 +320,165 @@ TEST_F(DamageTest, ABrokenHeaderCheckIsReported) {
   entry = archive.next();
   ASSERT_NE(entry, nullptr);
   EXPECT_TRUE(entry->header_intact);
+}
+
+// A file is whole only when it comes out exactly as long as its header
+// says: a stored file's check value can match the bytes it has when there
+// are fewer (down to none, whose check value is 0) or more of them.  The
+// reader, extraction and testing on one thread or several all say so.
+TEST_F(DamageTest, AFileNotAsLongAsItsHeaderSaysIsNotSound) {
+  const auto claiming = [](builder::FileEntry file, uint32_t size) {
+    file.unpacked_size = size;
+    return file;
+  };
+  const auto cut_archive = [](const builder::FileEntry& file, std::size_t cut) {
+    builder::ArchiveBuilder archive;
+    archive.marker().main_header().file(file);
+    archive.truncate(archive.bytes.size() - cut);
+    return archive.bytes;
+  };
+  builder::FileEntry lost_data = stored_file("f.txt", to_bytes("abcdef"));
+  lost_data.file_crc = 0;  // the check value of no bytes at all
+  const builder::FileEntry after = stored_file("after.txt", to_bytes("after"));
+  const struct {
+    const char* what;
+    Bytes archive;
+    bool tolerant;
+  } cases[] = {
+      {"stored, shorter than it says",
+       builder::ArchiveBuilder{}
+           .marker()
+           .main_header()
+           .file(claiming(stored_file("f.txt", to_bytes("abc")), 4))
+           .file(after)
+           .bytes,
+       false},
+      {"stored, empty but claiming bytes",
+       builder::ArchiveBuilder{}
+           .marker()
+           .main_header()
+           .file(claiming(stored_file("f.txt", {}), 5))
+           .file(after)
+           .bytes,
+       false},
+      {"stored, longer than it says",
+       builder::ArchiveBuilder{}
+           .marker()
+           .main_header()
+           .file(claiming(stored_file("f.txt", to_bytes("abcdef")), 3))
+           .file(after)
+           .bytes,
+       false},
+      {"stored, its data cut off by the end of the archive", cut_archive(lost_data, 6), true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = write("size.zek", c.archive);
+    Archive archive(file, tolerating(c.tolerant));
+    ASSERT_NE(archive.next(), nullptr);
+    read_rest(archive, 100);
+    EXPECT_FALSE(archive.data_ok());
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      std::vector<FileOutcome> outcomes;
+      ExtractOptions options;
+      options.test_only = true;
+      options.threads = threads;
+      options.tolerate_damage = c.tolerant;
+      options.on_file = [&outcomes](const Entry& entry, const std::string&, FileOutcome outcome) {
+        if (entry.name == "f.txt") outcomes.push_back(outcome);
+      };
+      const ExtractSummary summary = extract(file, options);
+      ASSERT_EQ(outcomes.size(), 1u);
+      EXPECT_NE(outcomes.front(), FileOutcome::ok);
+      EXPECT_EQ(summary.errors, 1);
+    }
+  }
+}
+
+// Not tolerating damage, reading stops at the first damage with
+// broken_archive, naming the volume and the offset of the damaged block,
+// wherever it is: the reader, the listing and extraction alike.  The files
+// before it are given; nothing after it is, and nothing looks whole.
+TEST_F(DamageTest, ReadingStrictlyStopsAtTheFirstDamage) {
+  const builder::FileEntry first = stored_file("first.txt", to_bytes("first"));
+  const builder::FileEntry last = stored_file("last.txt", to_bytes("last"));
+  builder::FileEntry broken = stored_file("broken.txt", to_bytes("broken"));
+  broken.bad_crc = true;
+  builder::ArchiveBuilder head;
+  head.marker().main_header().file(first);
+  const int64_t damage_at = static_cast<int64_t>(head.bytes.size());
+  const auto then = [&head](const std::function<void(builder::ArchiveBuilder&)>& rest) {
+    builder::ArchiveBuilder archive = head;
+    rest(archive);
+    return archive.bytes;
+  };
+  const struct {
+    const char* what;
+    Bytes archive;
+    int64_t offset;
+    bool none_before;  // the damage comes before any file
+  } cases[] = {
+      {"a file header that fails its check", then([&](auto& a) { a.file(broken).file(last); }), damage_at,
+       false},
+      {"a block of no known type", then([&](auto& a) { a.block(0x10, 0).file(last); }), damage_at, false},
+      {"a file cut short by the end of the archive", then([&](auto& a) {
+         a.file(stored_file("cut.txt", sample_content(3000, 5)));
+         a.truncate(a.bytes.size() - 100);
+       }),
+       damage_at, false},
+      {"a main header that fails its check",
+       builder::ArchiveBuilder{}.marker().main_header({.bad_crc = true}).file(first).bytes, 7, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string file = write("strict.zek", c.archive);
+    const auto expect_damage_at = [&](const std::function<void()>& call) {
+      try {
+        call();
+        ADD_FAILURE() << "no error";
+      } catch (const Error& error) {
+        EXPECT_EQ(error.code(), ErrorCode::broken_archive);
+        EXPECT_EQ(error.volume(), file);
+        EXPECT_EQ(error.offset(), c.offset);
+        EXPECT_NE(std::string(error.what()).find("offset " + std::to_string(c.offset)), std::string::npos)
+            << error.what();
+      }
+    };
+    expect_damage_at([&] {
+      Archive archive(file);
+      if (!c.none_before) {
+        const Entry* entry = archive.next();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->name, "first.txt");
+        EXPECT_EQ(read_rest(archive, 100), to_bytes("first"));
+        EXPECT_TRUE(archive.data_ok());
+      }
+      while (archive.next() != nullptr) {
+      }
+    });
+    if (c.none_before) {
+      expect_damage_at([&] { list(file); });
+    } else {
+      const Listing listing = list(file);
+      ASSERT_EQ(listing.entries.size(), 1u);
+      EXPECT_EQ(listing.entries.front().name, "first.txt");
+      EXPECT_EQ(listing.stopped, ErrorCode::broken_archive);
+      EXPECT_EQ(listing.stopped_offset, c.offset);
+    }
+    for (const unsigned threads : {1u, 4u}) {
+      SCOPED_TRACE(testing::Message() << threads << " threads");
+      std::vector<std::string> told;
+      ExtractOptions options;
+      options.test_only = true;
+      options.threads = threads;
+      options.on_file = [&told](const Entry& entry, const std::string&, FileOutcome) {
+        told.push_back(entry.name);
+      };
+      expect_damage_at([&] { extract(file, options); });
+      EXPECT_EQ(told, c.none_before ? std::vector<std::string>{} : std::vector<std::string>{"first.txt"});
+    }
+  }
 }
 
 }  // namespace

@@ -60,7 +60,8 @@ class ParallelExtractTest : public LibraryTest {
 
   // Many small files in folders, stored and packed, with one of each kind
   // of trouble among them: a CRC that does not match, an unknown version,
-  // an encrypted file, and a file too large to be unpacked in memory.
+  // an encrypted file, a file too large to be unpacked in memory, and
+  // files whose packed data is cut short.
   std::vector<builder::FileEntry> many_files() {
     PackerState packer;
     std::vector<builder::FileEntry> files;
@@ -74,6 +75,13 @@ class ParallelExtractTest : public LibraryTest {
       if (i == 60) files.back().unpack_version = 20;
       if (i == 80) files.back().flags |= FILE_FLAG_ENCRYPTED;
       if (i == 100) files.push_back(packed_file("large.bin", sample_content(1300000, 9), packer, false));
+      // Packed data cut short (the header agrees): the decoder's last token
+      // reads on past the data, into whatever the buffer it was read into
+      // held before.
+      if (i == 103 || i == 110 || i == 117 || i == 122 || i == 131) {
+        builder::FileEntry& cut = files.back();
+        cut.packed.resize(cut.packed.size() * 2 / 3);
+      }
     }
     return files;
   }

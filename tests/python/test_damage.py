@@ -59,14 +59,24 @@ def test_a_flipped_byte_raises_bad_crc(options, tree, tmp_path):
 DAMAGED = "archive", "file a.txt text=alpha", "file b.txt text=bravo", "file c.txt text=charlie\\n times=50 pack"
 
 
-def test_a_damaged_header_stops_unless_tolerated(tmp_path):
+# b.txt's header is at 62 (20 for the marker and main header, 42 for a.txt).
+@pytest.mark.parametrize(
+    "at, bit",
+    [(62 + 8, 0x01), (62 + 9, 0x01), (62 + 22, 0x10)],
+    ids=["packed size", "packed size, far past the end", "date"],
+)
+def test_a_damaged_header_stops_unless_tolerated(at, bit, tmp_path):
     path = zekbuild(tmp_path / "arc.zek", *DAMAGED, "file d.txt text=delta")
     data = bytearray(path.read_bytes())
-    data[62 + 8] ^= 0x01  # a bit of b.txt's packed size
+    data[at] ^= bit
     path.write_bytes(bytes(data))
+    # Strictly: an error that says where, never a shorter archive that looks whole.
     with pytest.raises(dezek.Damaged) as caught:
         dezek.open(path)
     assert caught.value.code == dezek.ErrorCode.broken_archive
+    assert "offset 62" in str(caught.value)
+    if at == 62 + 22:
+        return  # the header leads on to sound ones: nothing is lost, tolerated
     with dezek.open(path, tolerate_damage=True) as archive:
         assert archive.namelist() == ["a.txt", "c.txt", "d.txt"]
         assert [(d.kind, d.offset, d.lost_path) for d in archive.damage] == [("unreadable", 62, "b.txt")]
@@ -87,9 +97,10 @@ def test_junk_before_the_archive(tmp_path):
 def test_a_truncated_archive_loses_its_last_member(tmp_path):
     path = zekbuild(tmp_path / "arc.zek", *DAMAGED)
     path.write_bytes(path.read_bytes()[:150])
-    # Read strictly, an archive whose last member runs past its end is broken.
-    with pytest.raises(dezek.Damaged):
+    # c.txt's header is at 104; read strictly, that is where reading stops.
+    with pytest.raises(dezek.Damaged) as caught:
         dezek.open(path)
+    assert "offset 104" in str(caught.value)
     with dezek.open(path, tolerate_damage=True) as archive:
         assert archive.read("b.txt") == b"bravo"
         with pytest.raises(dezek.BadCRC):

@@ -558,11 +558,13 @@ TEST_F(BadInputMatrix, TinyFileDeclaringFourGigabytes) {
     }
   }
   // A stored file is copied as far as its packed data goes, whatever size
-  // its header declares: the CRC decides alone.
+  // its header declares, and kept; but it did not come back whole, though
+  // its CRC matches the bytes it has.
   build({"archive", "file tiny.txt text=abc unpacked=0xFFFFFFFF"});
   fs::remove_all("out");
   const Outcome o = run_checked({"x", "arc/a.zek", "out/"});
-  EXPECT_EQ(o.code, EXIT_OK) << o.out;
+  EXPECT_TRUE(has(o, "\n tiny.txt        : CRC failed")) << o.out;
+  EXPECT_EQ(o.code, EXIT_CRC) << o.out;
   EXPECT_EQ(read_file("out/tiny.txt"), builder::to_bytes("abc"));
 }
 

@@ -49,6 +49,12 @@ many >many.recipe
 many 'file big.bin fill=1500000 pack' 'file secret.txt text=x flags=0x8004' 'file new.txt text=y version=20 pack' \
   'file d3\\bad.txt text=damaged times=50 pack crc=7' >odd.recipe
 many 'file full.bin fill=100000 pack' >full.recipe
+# Files whose packed data ends before their stream does (each claims more
+# than its data unpacks to): the decoder's last token reads on past the
+# data, and what it finds there must not be what some other file left.
+many 'file d3\\cut1.txt text=cut\sshort\n times=300 pack unpacked=90000' 'file d3\\r1.bin fill=9000 pack' \
+  'file d3\\cut2.txt fill=3000 pack unpacked=9000' 'file d3\\r2.bin fill=7000 pack' \
+  'file d3\\cut3.txt text=abc pack unpacked=50' 'file d3\\cut4.txt fill=700 pack unpacked=5000' >cut.recipe
 export FIXTURES
 dz="$DEZEK_BIN"
 export dz
@@ -57,6 +63,7 @@ scenario "test" 'zekbuild a.zek <../many.recipe' '"$dz" t a.zek'
 scenario "some, flat" 'zekbuild a.zek <../many.recipe' '"$dz" e a.zek "d1\*.*" "d4\p17*.*" out/'
 scenario "odd entries" 'zekbuild a.zek <../odd.recipe' '"$dz" x a.zek out/'
 scenario "odd, tested" 'zekbuild a.zek <../odd.recipe' '"$dz" t a.zek'
+scenario "cut short" 'zekbuild a.zek <../cut.recipe' '"$dz" x a.zek out/'
 scenario "cannot create" 'zekbuild a.zek <../many.recipe; mkdir out; echo x >out/d2' '"$dz" x a.zek out/'
 scenario "over a folder" 'zekbuild a.zek <../many.recipe; mkdir -p out/d4/p171.txt' '"$dz" x a.zek out/'
 # A file past the size limit at file 120 ends the run there: what came

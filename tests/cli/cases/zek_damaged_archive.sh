@@ -2,7 +2,7 @@
 # damage is told, what came back is summed up, and the status is 1.  Here
 # one bit of b.txt's packed size is hit: the walk searches for the next
 # sound header, and b.txt, whose header began the stretch passed over, is
-# lost, and counted so in JSON.  --strict stops at the damage, as dezek does.  salvage writes a new
+# lost, and counted so in JSON.  --strict stops at the damage, saying where.  salvage writes a new
 # archive of what tests sound, and that one is sound throughout.  A
 # self-extractor's program (junk before the archive) is told, and is no
 # damage.
@@ -30,6 +30,17 @@ zek extract -C out plain.zek 2>&1
 echo "exit $?"
 tree_of out
 zek test --strict plain.zek 2>&1
+echo "exit $?"
+# Strictly, damage stops the run with an error that says where, also when
+# the walk could go on, and also in JSON; so does an archive cut short.
+cp sound.zek dated.zek
+printf '\377' | dd of=dated.zek bs=1 seek=$((62 + 22)) conv=notrunc 2>/dev/null
+head -c 150 sound.zek >cut.zek
+for archive in plain.zek dated.zek cut.zek; do
+  zek test --strict --json "$archive" 2>/dev/null | jq -c '{ok, errors, error}'
+  echo "exit ${PIPESTATUS[0]}"
+done
+zek test --strict cut.zek 2>&1
 echo "exit $?"
 zek salvage plain.zek -o new.zek
 echo "exit $?"

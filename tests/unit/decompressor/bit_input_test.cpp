@@ -120,8 +120,10 @@ TEST_F(BitInputTest, RefillKeepsTheUnreadTailAndTheBitPosition) {
   EXPECT_EQ(d_.input_valid, 8192u);
 }
 
-TEST_F(BitInputTest, ShortReadLeavesEarlierBytesAndCountsOnlyDeliveredOnes) {
-  for (unsigned i = 0; i < INPUT_BUFFER_SIZE; ++i) area_.input[i] = 0x33;
+// Past a short read the buffer reads as zeros, spare bytes and all, never
+// as what was there before (another file's data).
+TEST_F(BitInputTest, ShortReadClearsTheRestAndCountsOnlyDeliveredOnes) {
+  std::memset(area_.input, 0x33, INPUT_REGION_SIZE);
   d_.input_valid = 8192;
   set_bit_position(d_, 8180 * 8);
   read_ = [](uint8_t* buffer, uint16_t) {
@@ -129,9 +131,11 @@ TEST_F(BitInputTest, ShortReadLeavesEarlierBytesAndCountsOnlyDeliveredOnes) {
     return 1;
   };
   ASSERT_EQ(refill_input(d_, false), 0);  // fewer bytes than asked is no error
+  EXPECT_EQ(area_.input[11], 0x33);       // kept from the tail
   EXPECT_EQ(area_.input[12], 0x99);
-  EXPECT_EQ(area_.input[13], 0x33);
-  EXPECT_EQ(area_.input[8191], 0x33);
+  EXPECT_EQ(area_.input[13], 0);
+  EXPECT_EQ(area_.input[8191], 0);
+  EXPECT_EQ(area_.input[INPUT_REGION_SIZE - 1], 0);
   EXPECT_EQ(d_.input_valid, 13u);
 
   // Once short, later deliveries land behind stale bytes and do not count.

@@ -424,18 +424,25 @@ TEST_F(DecompressTest, RunningPastThePackedDataFlushesWhatWasDecoded) {
 
 // Two repeat codes with nothing to repeat, then repeat bits for ever: all
 // 1 bits are flag byte 0x00 (H4's all-ones code reads back as rank 0) and
-// repeat bits, and no token writes a byte.  Stale bytes of 0xFF past the
-// packed data would keep this going without end.
+// repeat bits, and no token writes a byte.  Bytes of 0xFF past the packed
+// data would keep this going without end.  What an earlier file left in
+// the input buffer makes no difference: only the token that runs past the
+// data writes anything, and it reads zeros there.
 TEST_F(DecompressTest, StreamThatWouldNeverEndStopsAsOverrun) {
   // 00000 (flag byte 0x00), 1100 and 1100 (code 9 twice), then 1 bits.
   const std::vector<uint8_t> head = {0x06, 0x67};
   for (const std::size_t delivered : {std::size_t{2}, std::size_t{3}, INPUT_BUFFER_SIZE}) {
     std::vector<uint8_t> packed(delivered, 0xFF);
     std::copy(head.begin(), head.end(), packed.begin());
-    std::memset(area_.input, 0xFF, INPUT_REGION_SIZE);  // what an earlier file left
-    EXPECT_EQ(run(packed, 1000), DECODE_OVERRUN) << delivered;
-    EXPECT_EQ(output_, "") << delivered;
-    EXPECT_LE(reads_.size(), 2u) << delivered;
+    std::string first_output;
+    for (const int left : {0xFF, 0x00, 0x5A}) {
+      std::memset(area_.input, left, INPUT_REGION_SIZE);  // what an earlier file left
+      EXPECT_EQ(run(packed, 1000), DECODE_OVERRUN) << delivered;
+      EXPECT_LE(output_.size(), 2u) << delivered;
+      EXPECT_LE(reads_.size(), 2u) << delivered;
+      if (left == 0xFF) first_output = output_;
+      EXPECT_EQ(output_, first_output) << delivered << ", earlier bytes " << left;
+    }
   }
 }
 

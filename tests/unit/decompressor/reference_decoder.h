@@ -9,12 +9,14 @@
 // record (so that the two states can be compared field by field), the
 // callback types and the result codes with the product code.
 //
-// Two things are not part of the original format and are mirrored on
+// Three things are not part of the original format and are mirrored on
 // purpose: the count of bytes still due is 64-bit, so that sizes of 2 GiB
-// and more do not read as negative; and a pass of the decoding loop that
+// and more do not read as negative; a pass of the decoding loop that
 // starts after the consumed bits have run past the genuine input flushes the
 // window and returns DECODE_OVERRUN instead of decoding stale bytes without
-// end.
+// end; and the input buffer past the genuine input (its spare bytes too)
+// reads as zeros after every refill, so that the token that runs past the
+// input decodes the same whatever an earlier file left there.
 //
 // The header is free of test framework code so that the fuzz target can use
 // it too.
@@ -289,6 +291,7 @@ struct Decoder {
     if (got > 0) delivered = static_cast<unsigned>(got) > count ? count : static_cast<unsigned>(got);
     // New bytes continue the stream only when every kept byte did.
     input_valid = kept_valid == keep ? keep + delivered : kept_valid;
+    for (unsigned i = input_valid; i < input.size(); ++i) input[i] = 0;
     return got == -1 ? -1 : 0;
   }
 
