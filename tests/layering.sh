@@ -3,9 +3,8 @@
 # the layers below it (and its own):
 #
 #   zek/           the zek command: over the public library alone
-#   zekpack/       the zekpack command: the packer, the format's records and
-#                  volume names, and the header writer it shares with the
-#                  test archive builder (tools/zekbuild)
+#   zekpack/       the zekpack command: over the packer and the format's
+#                  records, volume names and header writer
 #   python/        the Python module's extension: over the public library alone
 #   driver/        the dezek command: console text, volume question, exit codes
 #   library/       the public API of include/dezek/
@@ -33,7 +32,7 @@ declare -A allowed=(
   [terminal]=""
   [zek]="terminal dezek"
   [packer]="decompressor"
-  [zekpack]="packer archive terminal dezek zekbuild"
+  [zekpack]="packer archive terminal dezek"
   [python]="dezek"
 )
 status=0

@@ -38,7 +38,7 @@ std::string percent(uint64_t part, uint64_t whole) {
 
 // Names and paths are shown as zek shows them: control bytes in caret
 // notation, so that a name cannot move the cursor or recolour the screen.
-std::string progress_line(const PlannedEntry& planned, const builder::FileEntry& entry, uint64_t packed) {
+std::string progress_line(const PlannedEntry& planned, const Entry& entry, uint64_t packed) {
   if (planned.directory) return "  folder                           " + terminal_safe(planned.name) + "\n";
   char text[64];
   std::snprintf(text, sizeof text, "  %s %10llu -> %10llu %s  ",
