@@ -3,6 +3,8 @@
 # the layers below it (and its own):
 #
 #   zek/           the zek command: over the public library alone
+#   zekpack/       the zekpack command: over the packer and the format's
+#                  records, volume names and header writer
 #   python/        the Python module's extension: over the public library alone
 #   driver/        the dezek command: console text, volume question, exit codes
 #   library/       the public API of include/dezek/
@@ -10,6 +12,8 @@
 #   commands/      extraction and listing: walks that decide and report events
 #   archive/       headers, the volume walk, unpacking, CRC-32, failures, events
 #   decompressor/  the unpack-15 decoder          platform/  files, the disk
+#
+# packer/ (the encoder) stands on the decoder's tables alone.
 #
 # terminal/ (safe names and the progress line) stands beside them all, for
 # the programs: it includes nothing of ours.
@@ -27,6 +31,8 @@ declare -A allowed=(
   [driver]="commands archive platform decompressor terminal dezek"
   [terminal]=""
   [zek]="terminal dezek"
+  [packer]="decompressor"
+  [zekpack]="packer archive terminal dezek"
   [python]="dezek"
 )
 status=0

@@ -36,7 +36,7 @@ bool takes(Command command, const std::string& option) {
   if (option == "--long") return command == Command::list;
   if (option == "--directory" || option == "--flat" || option == "--keep-damaged" || option == "--verbose")
     return command == Command::extract;
-  return true;  // --quiet, --codepage, --help
+  return true;  // --quiet, --codepage, --help, --version
 }
 
 unsigned parse_jobs(const std::string& text) {
@@ -51,6 +51,7 @@ unsigned parse_jobs(const std::string& text) {
 std::optional<std::string> long_name(char letter) {
   switch (letter) {
     case 'h': return "--help";
+    case 'V': return "--version";
     case 'q': return "--quiet";
     case 'l': return "--long";
     case 'i': return "--include";
@@ -72,6 +73,8 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
   if (!takes(s.command, option)) usage(std::string("'") + name_of(s.command) + "' does not take " + option);
   if (option == "--help")
     s.help = true;
+  else if (option == "--version")
+    s.version = true;
   else if (option == "--quiet")
     s.quiet = true;
   else if (option == "--json")
@@ -105,9 +108,9 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
 }
 
 bool known_long(const std::string& option) {
-  for (const char* known :
-       {"--help", "--quiet", "--json", "--long", "--verbose", "--flat", "--overwrite", "--keep-damaged",
-        "--include", "--exclude", "--directory", "--jobs", "--codepage", "--strict", "--output"}) {
+  for (const char* known : {"--help", "--version", "--quiet", "--json", "--long", "--verbose", "--flat",
+                            "--overwrite", "--keep-damaged", "--include", "--exclude", "--directory",
+                            "--jobs", "--codepage", "--strict", "--output"}) {
     if (option == known) return true;
   }
   return false;
@@ -183,7 +186,7 @@ Settings parse_command_line(const std::vector<std::string>& args, const std::str
       }
     }
   }
-  if (s.help) return s;
+  if (s.help || s.version) return s;
 
   if (operands.empty()) usage("no archive given");
   if (s.command == Command::salvage) {

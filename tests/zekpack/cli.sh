@@ -44,9 +44,9 @@ printf 'Upper\n' >in/Mixed/NOTE.TXT
 printf 'locked\n' >in/locked.txt
 chmod 444 in/locked.txt
 
-# Usage.
-expect 1 "no archive name given" "$ZEKPACK"
-expect 1 "usage: zekpack" "$ZEKPACK" --bogus out/a.zek in
+# Usage (tests/cli/cases/zekpack_usage.sh has the messages).
+expect 2 "no archive name given" "$ZEKPACK"
+expect 2 "Try 'zekpack --help'" "$ZEKPACK" --bogus out/a.zek in
 "$ZEKPACK" --help >help.txt 2>&1 || fail "--help exits non-zero"
 grep -q -- "--volume=SIZE" help.txt || fail "--help does not describe the options"
 

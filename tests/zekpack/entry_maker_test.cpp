@@ -29,7 +29,7 @@ PlannedEntry planned_file(const std::string& name) {
 
 // Makes the entries of `files` in order and reads them back as one archive.
 ReadArchive make_and_read(const EntryPolicy& policy, const std::vector<std::pair<std::string, Bytes>>& files,
-                          std::vector<builder::FileEntry>* made = nullptr) {
+                          std::vector<zekpack::Entry>* made = nullptr) {
   EntryMaker maker(policy);
   Bytes archive;
   zekpack::VolumeWriter writer(policy.solid ? MAIN_FLAG_SOLID : 0, 0, 64,
@@ -37,7 +37,7 @@ ReadArchive make_and_read(const EntryPolicy& policy, const std::vector<std::pair
                                  archive.insert(archive.end(), bytes.begin(), bytes.end());
                                });
   for (const auto& [name, content] : files) {
-    builder::FileEntry entry = maker.make(planned_file(name), content);
+    zekpack::Entry entry = maker.make(planned_file(name), content);
     if (made != nullptr) made->push_back(entry);
     writer.add(std::move(entry));
   }
@@ -46,14 +46,14 @@ ReadArchive make_and_read(const EntryPolicy& policy, const std::vector<std::pair
 }
 
 TEST(EntryMaker, StoresWhatCompressionDoesNotShrink) {
-  std::vector<builder::FileEntry> made;
+  std::vector<zekpack::Entry> made;
   const ReadArchive archive = make_and_read(
       {}, {{"text", prose(20000, 1)}, {"noise", noise(20000, 2)}, {"empty", {}}, {"one", {'x'}}}, &made);
   ASSERT_EQ(made.size(), 4u);
-  EXPECT_EQ(made[0].method, builder::METHOD_PACKED);
+  EXPECT_EQ(made[0].method, zekpack::METHOD_PACKED);
   EXPECT_LT(made[0].packed.size(), 20000u / 3);
   for (std::size_t i = 1; i < 4; ++i) EXPECT_EQ(made[i].method, METHOD_STORED) << made[i].name;
-  for (const builder::FileEntry& entry : made) {
+  for (const zekpack::Entry& entry : made) {
     EXPECT_EQ(entry.unpack_version, UNPACK_VERSION);
     EXPECT_EQ(entry.file_time, 0x5B901234u);
     EXPECT_EQ(entry.host_os, 3);
@@ -68,20 +68,20 @@ TEST(EntryMaker, LargeFilesThatDoNotShrinkAreStoredAndOthersCompressed) {
   Bytes half_noise = noise(200000, 8);
   const Bytes text = prose(200000, 9);
   half_noise.insert(half_noise.end(), text.begin(), text.end());
-  std::vector<builder::FileEntry> made;
+  std::vector<zekpack::Entry> made;
   make_and_read({}, {{"noise", noise(400000, 10)}, {"half noise", half_noise}}, &made);
   ASSERT_EQ(made.size(), 2u);
   EXPECT_EQ(made[0].method, METHOD_STORED);
-  EXPECT_EQ(made[1].method, builder::METHOD_PACKED);
+  EXPECT_EQ(made[1].method, zekpack::METHOD_PACKED);
   EXPECT_LT(made[1].packed.size(), 300000u);
 }
 
 TEST(EntryMaker, StoreOnlyStoresEverything) {
   EntryPolicy policy;
   policy.store_only = true;
-  std::vector<builder::FileEntry> made;
+  std::vector<zekpack::Entry> made;
   make_and_read(policy, {{"text", prose(20000, 1)}, {"zeros", Bytes(5000, 0)}}, &made);
-  for (const builder::FileEntry& entry : made) EXPECT_EQ(entry.method, METHOD_STORED) << entry.name;
+  for (const zekpack::Entry& entry : made) EXPECT_EQ(entry.method, METHOD_STORED) << entry.name;
 }
 
 TEST(EntryMaker, FolderEntries) {
@@ -91,7 +91,7 @@ TEST(EntryMaker, FolderEntries) {
   planned.attributes = ATTR_DIRECTORY;
   planned.file_time = 77;
   EntryMaker maker({});
-  const builder::FileEntry entry = maker.make(planned, {});
+  const zekpack::Entry entry = maker.make(planned, {});
   EXPECT_EQ(entry.name, "docs");
   EXPECT_EQ(entry.attributes, ATTR_DIRECTORY);
   EXPECT_EQ(entry.host_os, 0);
@@ -108,7 +108,7 @@ TEST(EntryMaker, SolidStreamRunsOnAcrossStoredAndEmptyFiles) {
   EntryPolicy policy;
   policy.solid = true;
   const Bytes text = prose(30000, 3);
-  std::vector<builder::FileEntry> made;
+  std::vector<zekpack::Entry> made;
   const ReadArchive archive = make_and_read(policy,
                                             {{"noise first", noise(3000, 4)},
                                              {"text", text},
@@ -118,8 +118,8 @@ TEST(EntryMaker, SolidStreamRunsOnAcrossStoredAndEmptyFiles) {
                                              {"text again", text}},
                                             &made);
   ASSERT_EQ(made.size(), 6u);
-  const uint8_t expected_methods[] = {builder::METHOD_PACKED, builder::METHOD_PACKED, METHOD_STORED,
-                                      builder::METHOD_PACKED, METHOD_STORED,          builder::METHOD_PACKED};
+  const uint8_t expected_methods[] = {zekpack::METHOD_PACKED, zekpack::METHOD_PACKED, METHOD_STORED,
+                                      zekpack::METHOD_PACKED, METHOD_STORED,          zekpack::METHOD_PACKED};
   for (std::size_t i = 0; i < made.size(); ++i)
     EXPECT_EQ(made[i].method, expected_methods[i]) << made[i].name;
   EXPECT_GT(made[0].packed.size(), 3000u);
@@ -134,13 +134,13 @@ TEST(EntryMaker, SolidStreamRunsOnAcrossStoredAndEmptyFiles) {
 TEST(EntryMaker, SolidStreamStartedByAnEmptyFile) {
   EntryPolicy policy;
   policy.solid = true;
-  std::vector<builder::FileEntry> made;
+  std::vector<zekpack::Entry> made;
   const ReadArchive archive =
       make_and_read(policy, {{"empty", {}}, {"noise", noise(3000, 6)}, {"text", prose(9000, 7)}}, &made);
   ASSERT_EQ(made.size(), 3u);
-  EXPECT_EQ(made[0].method, builder::METHOD_PACKED);
+  EXPECT_EQ(made[0].method, zekpack::METHOD_PACKED);
   EXPECT_EQ(made[1].method, METHOD_STORED);
-  EXPECT_EQ(made[2].method, builder::METHOD_PACKED);
+  EXPECT_EQ(made[2].method, zekpack::METHOD_PACKED);
   EXPECT_EQ(archive.entries.size(), 3u);
 }
 

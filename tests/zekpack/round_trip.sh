@@ -39,7 +39,7 @@ mkdir -p tree/texts tree/programs tree/sources tree/small "tree/Mixed Case/Sub" 
 cp /usr/share/common-licenses/* tree/texts/ 2>/dev/null
 head -c 1100000 /usr/bin/bash >tree/programs/bash
 cp /usr/bin/ls tree/programs/ls
-(cd "$source_dir" && tar cf - src tools/zekpack) | (cd tree/sources && tar xf -)
+(cd "$source_dir" && tar cf - src) | (cd tree/sources && tar xf -)
 # A thousand small files in one process: a fork per file would take longer
 # than the rest of the run.
 awk -v root=tree/small '

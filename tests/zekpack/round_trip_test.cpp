@@ -33,7 +33,7 @@ void build_tree(const fs::path& root) {
   fs::create_directories(root / "src");
   fs::copy(fs::path(DEZEK_SOURCE_DIR) / "src" / "archive", root / "src" / "archive",
            fs::copy_options::recursive);
-  fs::copy(fs::path(DEZEK_SOURCE_DIR) / "tools" / "zekpack", root / "src" / "zekpack",
+  fs::copy(fs::path(DEZEK_SOURCE_DIR) / "src" / "zekpack", root / "src" / "zekpack",
            fs::copy_options::recursive);
   std::mt19937_64 rng(7);
   for (int i = 0; i < 400; ++i) {

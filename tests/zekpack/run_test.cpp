@@ -1,12 +1,14 @@
 // Whole runs: what is refused and how (a message on standard error, exit
 // status 2, and no archive or temporary file left), what is left out with
-// a warning, and the names and paths that end up in the archive.
+// a warning, a file left out with status 1 while the rest is written, and
+// the names and paths that end up in the archive.
 #include "zekpack/run.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -80,10 +82,40 @@ TEST_F(Run, RefusedInputs) {
   expect_refused({"-C", in.path(), out / "arc.zek", "-v", "50", "a.txt"}, "too small for these names");
   // A name ending in a dot has nothing to count volumes with.
   expect_refused({"-C", in.path(), out / "arc.", "-v", "110", "."}, "there is no name for volume 2");
-  // Larger than 32-bit sizes can say; the file is sparse, so it costs no space.
+}
+
+// Larger than 32-bit sizes can say, named or met in a folder: left out by
+// name, before it is read, and the rest written.  The files are sparse, so
+// they cost no space.
+TEST_F(Run, AFileOfFourGibibytesIsLeftOutAndTheRestWritten) {
   write_file(in.path() / "huge", {});
   fs::resize_file(in.path() / "huge", uint64_t{1} << 32);
-  expect_refused({"-C", in.path(), out / "arc.zek", "huge"}, "huge: too large");
+  write_file(in.path() / "sub" / "larger", {});
+  fs::resize_file(in.path() / "sub" / "larger", uint64_t{5} << 30);
+  // The largest size a header holds is still taken.
+  write_file(in.path() / "sub" / "fits", {});
+  fs::resize_file(in.path() / "sub" / "fits", zekpack::MAX_FILE_SIZE);
+  zekpack::WalkOptions options;
+  options.base_dir = in.path();
+  std::vector<std::string> refused;
+  const std::vector<zekpack::PlannedEntry> plan = zekpack::plan_entries(
+      {"huge", "a.txt", "sub"}, options, [](const std::string&) {},
+      [&](const std::string& message) { refused.push_back(message); });
+  std::vector<std::string> planned;
+  for (const zekpack::PlannedEntry& entry : plan) planned.push_back(entry.name);
+  EXPECT_EQ(planned, (std::vector<std::string>{"a.txt", "sub", "sub\\b.txt", "sub\\fits"}));
+  ASSERT_EQ(refused.size(), 2u);
+  EXPECT_NE(refused[0].find("huge: left out, too large"), std::string::npos) << refused[0];
+  EXPECT_NE(refused[1].find("sub/larger: left out, too large"), std::string::npos) << refused[1];
+
+  fs::remove(in.path() / "sub" / "fits");
+  const RunResult result = run_zekpack({"-q", "-C", in.path(), out / "arc.zek", "huge", "a.txt", "sub"});
+  EXPECT_EQ(result.status, zekpack::EXIT_REFUSED) << result.err;
+  EXPECT_NE(result.err.find("/huge: left out, too large"), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("sub/larger: left out, too large"), std::string::npos) << result.err;
+  EXPECT_EQ(result.err.find("no archive written"), std::string::npos) << result.err;
+  EXPECT_EQ(stored_names(read_archive(out / "arc.zek")),
+            (std::vector<std::string>{"a.txt", "sub", "sub\\b.txt"}));
 }
 
 TEST_F(Run, AReadErrorAfterWritingBeganRemovesThePartialArchive) {
@@ -150,12 +182,32 @@ TEST_F(Run, FixedTimeAndProgressOutput) {
   EXPECT_NE(result.out.find("2 files, 1 folder"), std::string::npos) << result.out;
 }
 
-TEST_F(Run, UsageErrorsExitWithOne) {
+// As zek: status 2, the fault in one line and a pointer to --help.
+TEST_F(Run, UsageErrorsExitWithTwo) {
   const RunResult result = run_zekpack({"--bogus", out / "arc.zek", "x"});
-  EXPECT_EQ(result.status, zekpack::EXIT_USAGE);
-  EXPECT_NE(result.err.find("unknown option --bogus"), std::string::npos);
-  EXPECT_NE(result.err.find("usage: zekpack"), std::string::npos);
+  EXPECT_EQ(result.status, 2);
+  EXPECT_EQ(result.err, "zekpack: unknown option --bogus\nTry 'zekpack --help' for more information.\n");
+  EXPECT_EQ(result.out, "");
   EXPECT_EQ(run_zekpack({"--help"}).status, 0);
+}
+
+// Control bytes in names reach the terminal in caret notation, in the
+// progress lines, the warnings and the summary; the archive keeps them.
+TEST_F(Run, ControlBytesInNamesAreShownEscaped) {
+  write_file(in.path() / "a\x1b[2Jb.txt", text_bytes("x"));
+  fs::create_directories(in.path() / "f\rolder");
+  fs::create_symlink("a.txt", in.path() / "l\x7fink");
+  const std::string archive = (out.path() / "arc\x01.zek").string();
+  const RunResult result = run_zekpack({"-C", in.path(), archive, "."});
+  ASSERT_EQ(result.status, 0) << result.err;
+  EXPECT_NE(result.out.find(" a^[[2Jb.txt\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find(" f^Molder\n"), std::string::npos) << result.out;
+  EXPECT_NE(result.out.find("arc^A.zek: "), std::string::npos) << result.out;
+  EXPECT_NE(result.err.find("l^?ink: symbolic link left out"), std::string::npos) << result.err;
+  for (const char c : result.out + result.err)
+    EXPECT_FALSE(c != '\n' && static_cast<unsigned char>(c) < 0x20);
+  const std::vector<std::string> names = stored_names(read_archive(archive));
+  EXPECT_NE(std::find(names.begin(), names.end(), "a\x1b[2Jb.txt"), names.end());
 }
 
 }  // namespace

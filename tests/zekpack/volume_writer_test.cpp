@@ -17,7 +17,7 @@
 namespace dezek::test {
 namespace {
 
-using builder::FileEntry;
+using zekpack::Entry;
 using zekpack::LayoutError;
 using zekpack::VolumeWriter;
 
@@ -29,16 +29,16 @@ struct Written {
   std::size_t count = 0;
 };
 
-Written write_volumes(const std::vector<FileEntry>& entries, uint64_t volume_size, uint16_t flags = 0) {
+Written write_volumes(const std::vector<Entry>& entries, uint64_t volume_size, uint16_t flags = 0) {
   std::size_t largest = FILE_HEADER_FIXED_SIZE;
-  for (const FileEntry& e : entries) largest = std::max(largest, FILE_HEADER_FIXED_SIZE + e.name.size());
+  for (const Entry& e : entries) largest = std::max(largest, FILE_HEADER_FIXED_SIZE + e.name.size());
   std::vector<Bytes> volumes;
   VolumeWriter writer(flags, volume_size, largest, [&](std::size_t volume, std::span<const uint8_t> bytes) {
     if (volume == volumes.size()) volumes.emplace_back();
     ASSERT_EQ(volume + 1, volumes.size()) << "volumes out of order";
     volumes.back().insert(volumes.back().end(), bytes.begin(), bytes.end());
   });
-  for (const FileEntry& e : entries) writer.add(e);
+  for (const Entry& e : entries) writer.add(e);
   writer.finish();
   Written written;
   written.count = writer.volume_count();
@@ -58,17 +58,17 @@ ReadArchive read_back(const Written& written) {
   });
 }
 
-FileEntry stored(const std::string& name, std::size_t size, uint64_t seed) {
+Entry stored(const std::string& name, std::size_t size, uint64_t seed) {
   std::mt19937_64 rng(seed);
   Bytes content(size);
   for (uint8_t& b : content) b = static_cast<uint8_t>(rng());
-  return builder::stored_file(name, content);
+  return zekpack::stored_entry(name, content);
 }
 
-bool movable(const FileEntry& e) { return e.packed.size() <= 1; }
+bool movable(const Entry& e) { return e.packed.size() <= 1; }
 
 // Checks the layout of `entries` in volumes of `volume_size`.
-void expect_layout(const std::vector<FileEntry>& entries, uint64_t volume_size) {
+void expect_layout(const std::vector<Entry>& entries, uint64_t volume_size) {
   SCOPED_TRACE("volume size " + std::to_string(volume_size));
   const Written written = write_volumes(entries, volume_size, MAIN_FLAG_VOLUME);
   const ReadArchive archive = read_back(written);
@@ -89,7 +89,7 @@ void expect_layout(const std::vector<FileEntry>& entries, uint64_t volume_size) 
   }
   std::size_t data_seen = 0;
   for (const ReadEntry& read : archive.entries) {
-    const FileEntry& original = entries[position.at(read.name)];
+    const Entry& original = entries[position.at(read.name)];
     EXPECT_EQ(read.content, original.packed) << read.name;
     if (!movable(original)) {
       actual_order.push_back(read.name);
@@ -104,13 +104,13 @@ void expect_layout(const std::vector<FileEntry>& entries, uint64_t volume_size) 
 }
 
 // `count` entries; with `cuttable_only`, files of two bytes or more only.
-std::vector<FileEntry> random_entries(uint64_t seed, std::size_t count, bool cuttable_only = false) {
+std::vector<Entry> random_entries(uint64_t seed, std::size_t count, bool cuttable_only = false) {
   std::mt19937_64 rng(seed);
-  std::vector<FileEntry> entries;
+  std::vector<Entry> entries;
   for (std::size_t i = 0; i < count; ++i) {
     const std::string name = "e" + std::to_string(i) + std::string(rng() % 12, 'x');
     switch (cuttable_only ? 3 + rng() % 3 : rng() % 6) {
-      case 0: entries.push_back(builder::directory_entry(name)); break;
+      case 0: entries.push_back(zekpack::folder_entry(name)); break;
       case 1: entries.push_back(stored(name, 0, rng())); break;
       case 2: entries.push_back(stored(name, 1, rng())); break;
       case 3: entries.push_back(stored(name, 2 + rng() % 3, rng())); break;
@@ -120,9 +120,9 @@ std::vector<FileEntry> random_entries(uint64_t seed, std::size_t count, bool cut
   return entries;
 }
 
-uint64_t smallest_size(const std::vector<FileEntry>& entries) {
+uint64_t smallest_size(const std::vector<Entry>& entries) {
   std::size_t largest = 0;
-  for (const FileEntry& e : entries) largest = std::max(largest, FILE_HEADER_FIXED_SIZE + e.name.size());
+  for (const Entry& e : entries) largest = std::max(largest, FILE_HEADER_FIXED_SIZE + e.name.size());
   return VolumeWriter::minimum_volume_size(largest);
 }
 
@@ -130,7 +130,7 @@ uint64_t smallest_size(const std::vector<FileEntry>& entries) {
 TEST(VolumeWriter, FilesChainInEverySizeFromTheSmallest) {
   for (uint64_t seed = 1; seed <= 4; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::vector<FileEntry> entries = random_entries(seed, 40, true);
+    const std::vector<Entry> entries = random_entries(seed, 40, true);
     const uint64_t smallest = smallest_size(entries);
     for (uint64_t size = smallest; size < smallest + 120; ++size) {
       expect_layout(entries, size);
@@ -146,7 +146,7 @@ TEST(VolumeWriter, FilesChainInEverySizeFromTheSmallest) {
 TEST(VolumeWriter, MixedEntriesChainOnceVolumesHoldAFewHeaders) {
   for (uint64_t seed = 1; seed <= 6; ++seed) {
     SCOPED_TRACE("seed " + std::to_string(seed));
-    const std::vector<FileEntry> entries = random_entries(seed, 60);
+    const std::vector<Entry> entries = random_entries(seed, 60);
     const uint64_t smallest = smallest_size(entries);
     std::size_t refused = 0;
     for (uint64_t size = smallest; size < smallest + 300; size += 2) {
@@ -171,16 +171,16 @@ TEST(VolumeWriter, EdgeCases) {
   const std::size_t header = FILE_HEADER_FIXED_SIZE + 2;
   struct Case {
     const char* name;
-    std::vector<FileEntry> entries;
+    std::vector<Entry> entries;
   };
   const auto folder = [](char prefix, int i) {
-    return builder::directory_entry(std::string{prefix, static_cast<char>('a' + i)});
+    return zekpack::folder_entry(std::string{prefix, static_cast<char>('a' + i)});
   };
-  std::vector<FileEntry> folders_first;
+  std::vector<Entry> folders_first;
   for (int i = 0; i < 12; ++i) folders_first.push_back(folder('d', i));
   folders_first.push_back(stored("f1", 900, 1));
   folders_first.push_back(stored("f2", 30, 2));
-  std::vector<FileEntry> folders_middle = {stored("f1", 300, 3)};
+  std::vector<Entry> folders_middle = {stored("f1", 300, 3)};
   for (int i = 0; i < 12; ++i) folders_middle.push_back(folder('m', i));
   folders_middle.push_back(stored("f2", 300, 4));
   const Case cases[] = {
@@ -188,8 +188,8 @@ TEST(VolumeWriter, EdgeCases) {
       {"one short", {stored("f1", 380 - header - 1, 7), stored("f2", 10, 8)}},
       {"one over", {stored("f1", 380 - header + 1, 9), stored("f2", 10, 10)}},
       {"two bytes then folders",
-       {stored("f1", 2, 11), builder::directory_entry("da"), builder::directory_entry("db")}},
-      {"large", {stored("f1", 5000, 12), builder::directory_entry("da"), stored("f2", 3000, 13)}},
+       {stored("f1", 2, 11), zekpack::folder_entry("da"), zekpack::folder_entry("db")}},
+      {"large", {stored("f1", 5000, 12), zekpack::folder_entry("da"), stored("f2", 3000, 13)}},
       {"folders first", folders_first},
       {"folders in the middle", folders_middle},
       {"one-byte files",
@@ -203,7 +203,7 @@ TEST(VolumeWriter, EdgeCases) {
 }
 
 TEST(VolumeWriter, WithoutVolumeSizeWritesEverythingInOrderInOneFile) {
-  const std::vector<FileEntry> entries = random_entries(99, 40);
+  const std::vector<Entry> entries = random_entries(99, 40);
   const Written written = write_volumes(entries, 0);
   ASSERT_EQ(written.count, 1u);
   const ReadArchive archive = read_back(written);
@@ -223,8 +223,8 @@ TEST(VolumeWriter, RefusesAVolumeSizeBelowTheSmallest) {
 
 // Folders alone cannot be chained: no volume could end inside a file.
 TEST(VolumeWriter, ReportsEntriesThatCannotBeChained) {
-  std::vector<FileEntry> entries;
-  for (int i = 0; i < 40; ++i) entries.push_back(builder::directory_entry("folder" + std::to_string(i + 10)));
+  std::vector<Entry> entries;
+  for (int i = 0; i < 40; ++i) entries.push_back(zekpack::folder_entry("folder" + std::to_string(i + 10)));
   EXPECT_THROW(write_volumes(entries, 400), LayoutError);
   entries.push_back(stored("last", 3, 1));
   EXPECT_THROW(write_volumes(entries, 400), LayoutError);

@@ -3,8 +3,8 @@
 # standard output: an unknown command or option, an option the command
 # does not take, a value missing or out of range, no command, no archive,
 # cat without a path.  --help (of zek or of a command, which then needs no
-# archive and reads none named) and --version print to standard output
-# with exit status 0.
+# archive and reads none named) and --version (before or after the command)
+# print to standard output with exit status 0.
 zekbuild a.zek archive 'file a.txt text=a'
 while IFS= read -r line; do
   eval "set -- $line"
@@ -35,3 +35,8 @@ echo "exit ${PIPESTATUS[0]}"
 zek --version | sed -E 's/^zek [0-9]+\.[0-9]+\.[0-9]+$/zek VERSION/'
 echo "exit ${PIPESTATUS[0]}"
 zek -V | sed -E 's/^zek [0-9]+\.[0-9]+\.[0-9]+$/zek VERSION/'
+echo "exit ${PIPESTATUS[0]}"
+zek list --version no-such.zek | sed -E 's/^zek [0-9]+\.[0-9]+\.[0-9]+$/zek VERSION/'
+echo "exit ${PIPESTATUS[0]}"
+zek extract -qV | sed -E 's/^zek [0-9]+\.[0-9]+\.[0-9]+$/zek VERSION/'
+echo "exit ${PIPESTATUS[0]}"

@@ -77,6 +77,7 @@ void set_short_options(Settings& settings, const std::vector<std::string>& args,
       case 's': settings.solid = true; break;
       case 'q': settings.quiet = true; break;
       case 'h': settings.help = true; break;
+      case 'V': settings.version = true; break;
       case 'v': settings.volume_size = parse_size(take_value(args, i, rest, option)); return;
       case 'j': settings.threads = parse_threads(take_value(args, i, rest, option)); return;
       case 'C': settings.base_dir = take_value(args, i, rest, option); return;
@@ -141,11 +142,12 @@ std::string usage_text() {
          "  -q, --quiet            print only warnings and errors, and no progress\n"
          "                         line (shown on a terminal for runs over a second)\n"
          "  -h, --help             print this text\n"
-         "      --version          print the version\n"
+         "  -V, --version          print the version\n"
          "\n"
-         "Exit status: 0 when the archive was written, 1 for a wrong command line,\n"
-         "2 when a file could not be read or the archive could not be written (then\n"
-         "no archive file is left behind).\n";
+         "Exit status: 0 when the archive was written; 1 when it was written, but\n"
+         "without a file that cannot be stored (of 4 GiB or more); 2 when a file\n"
+         "could not be read or the archive could not be written (then no archive\n"
+         "file is left behind), or for a wrong command line.\n";
 }
 
 std::string with_default_extension(const std::string& archive) {

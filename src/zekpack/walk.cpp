@@ -30,7 +30,8 @@ std::string join(const std::string& folder, const std::string& name) {
 
 class Walker {
  public:
-  Walker(const WalkOptions& options, const Warn& warn) : options_(options), warn_(warn) {
+  Walker(const WalkOptions& options, const Warn& warn, const Warn& refuse)
+      : options_(options), warn_(warn), refuse_(refuse) {
     for (const std::string& path : options.excluded) {
       struct stat st {};
       if (::stat(path.c_str(), &st) == 0) excluded_.insert({st.st_dev, st.st_ino});
@@ -106,7 +107,8 @@ class Walker {
 
   void file(const std::string& disk, const std::string& name, const struct stat& st) {
     if (static_cast<uint64_t>(st.st_size) > MAX_FILE_SIZE) {
-      throw InputError(disk + ": too large; an archive can hold files of up to 4 GiB - 1 byte");
+      refuse_(disk + ": left out, too large; an archive can hold files of up to 4 GiB - 1 byte");
+      return;
     }
     // Opened now so that an unreadable file stops the run before anything
     // is written.
@@ -152,6 +154,7 @@ class Walker {
 
   const WalkOptions& options_;
   const Warn& warn_;
+  const Warn& refuse_;
   std::set<std::pair<dev_t, ino_t>> excluded_;
   std::set<std::string> seen_;
   std::vector<PlannedEntry> entries_;
@@ -160,8 +163,8 @@ class Walker {
 }  // namespace
 
 std::vector<PlannedEntry> plan_entries(const std::vector<std::string>& inputs, const WalkOptions& options,
-                                       const Warn& warn) {
-  Walker walker(options, warn);
+                                       const Warn& warn, const Warn& refuse) {
+  Walker walker(options, warn, refuse);
   for (const std::string& input : inputs) walker.input(input);
   return walker.take();
 }

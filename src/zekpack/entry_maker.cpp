@@ -74,8 +74,9 @@ ReadResult read_pieces(const PlannedEntry& planned, const ByteSource& source, co
   return result;
 }
 
-builder::FileEntry header_for(const PlannedEntry& planned, const ReadResult& read, uint8_t method) {
-  builder::FileEntry entry = builder::stored_file(planned.name, {});
+Entry header_for(const PlannedEntry& planned, const ReadResult& read, uint8_t method) {
+  Entry entry;
+  entry.name = planned.name;
   entry.unpacked_size = static_cast<uint32_t>(read.size);
   entry.file_crc = read.crc;
   entry.method = method;
@@ -100,7 +101,7 @@ ByteSource memory_source(std::span<const uint8_t> content) {
 MadeEntry EntryMaker::make_from(const PlannedEntry& planned, const ByteSource& source) {
   MadeEntry made;
   if (planned.directory) {
-    made.entry = builder::directory_entry(planned.name);
+    made.entry = folder_entry(planned.name);
   } else {
     made = file_entry(planned, source);
   }
@@ -110,7 +111,7 @@ MadeEntry EntryMaker::make_from(const PlannedEntry& planned, const ByteSource& s
   return made;
 }
 
-builder::FileEntry EntryMaker::make(const PlannedEntry& planned, const std::vector<uint8_t>& content) {
+Entry EntryMaker::make(const PlannedEntry& planned, const std::vector<uint8_t>& content) {
   MadeEntry made = make_from(planned, memory_source(content));
   made.entry.packed = made.data.bytes();
   return std::move(made.entry);
@@ -158,7 +159,7 @@ MadeEntry EntryMaker::file_entry(const PlannedEntry& planned, const ByteSource& 
           made.data.append(out);
           out.clear();
         });
-    made.entry = header_for(planned, read, builder::METHOD_PACKED);
+    made.entry = header_for(planned, read, METHOD_PACKED);
   }
   if (policy_.solid) stream_started_ = true;
   const uint64_t size = made.entry.unpacked_size;

@@ -1,7 +1,8 @@
 // Turns the files and folders named on the command line into the list of
 // entries to archive, before anything is written: a missing or unreadable
-// input, or one too large to store, is found here and stops the run while
-// no output exists yet.
+// input is found here and stops the run while no output exists yet.  A
+// file too large to store is refused here, before it is read, and the rest
+// is archived without it.
 //
 // Folders are walked depth first, each folder's entries sorted by name, so
 // the same tree always gives the same archive.  Every folder gets an entry
@@ -29,7 +30,7 @@ struct PlannedEntry {
   uint32_t attributes = 0;
 };
 
-// Files larger than this cannot be stored: sizes are 32-bit.
+// Files larger than this cannot be stored: a header's sizes are 32-bit.
 constexpr uint64_t MAX_FILE_SIZE = 0xFFFFFFFFu;
 
 struct WalkOptions {
@@ -47,8 +48,10 @@ struct InputError : std::runtime_error {
 using Warn = std::function<void(const std::string&)>;
 
 // The entries for `inputs`, in archive order, without duplicates.  Throws
-// InputError for an input that is missing, cannot be read or is too large.
+// InputError for an input that is missing or cannot be read.  A file too
+// large to store is left out and told to `refuse`; things left out by
+// choice (links, special files) are told to `warn`.
 std::vector<PlannedEntry> plan_entries(const std::vector<std::string>& inputs, const WalkOptions& options,
-                                       const Warn& warn);
+                                       const Warn& warn, const Warn& refuse);
 
 }  // namespace dezek::zekpack

@@ -9,9 +9,11 @@
 
 namespace dezek::zekpack {
 
+// The statuses zek gives for the same kinds of outcome.
 constexpr int EXIT_DONE = 0;
-constexpr int EXIT_USAGE = 1;
-constexpr int EXIT_FAILED = 2;
+constexpr int EXIT_REFUSED = 1;  // the archive was written without a file that cannot be stored
+constexpr int EXIT_FAILED = 2;   // no archive was written
+constexpr int EXIT_USAGE = 2;
 
 int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::ostream& err);
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "archive/format.h"
+#include "archive/header_writer.h"
 
 namespace dezek::zekpack {
 namespace {
@@ -51,30 +52,27 @@ bool VolumeWriter::movable(const Item& item) {
 void VolumeWriter::open_volume() {
   if (opened_) ++volume_;
   opened_ = true;
-  builder::MainHeaderFields fields;
-  fields.flags = main_flags_;
-  emit_(volume_, builder::ArchiveBuilder{}.marker().main_header(fields).bytes);
+  emit_(volume_, encode_archive_start(main_flags_));
   room_ = volume_size_ == 0 ? UINT64_MAX : volume_size_ - VOLUME_START_SIZE;
 }
 
 void VolumeWriter::write_piece(const Item& item, std::size_t offset, std::size_t size, bool to_next) {
-  // The builder writes the header alone, told the size of the data that
-  // follows; the data goes out straight from the entry.
-  builder::FileEntry piece = item.header;
-  piece.packed_size = static_cast<uint32_t>(size);
-  if (offset > 0) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_FROM_PREV);
-  if (to_next) piece.flags = static_cast<uint16_t>(piece.flags | FILE_FLAG_TO_NEXT);
-  emit_(volume_, builder::ArchiveBuilder{}.file(piece).bytes);
+  // The header alone, told the size of the data that follows; the data
+  // goes out straight from the entry.
+  uint16_t flags = 0;
+  if (offset > 0) flags |= FILE_FLAG_FROM_PREV;
+  if (to_next) flags |= FILE_FLAG_TO_NEXT;
+  emit_(volume_, encode_piece_header(item.header, static_cast<uint32_t>(size), flags));
   if (size > 0) item.data.read(offset, size, [&](std::span<const uint8_t> bytes) { emit_(volume_, bytes); });
 }
 
-void VolumeWriter::add(builder::FileEntry entry) {
+void VolumeWriter::add(Entry entry) {
   SpillBuffer data(std::move(entry.packed));
   entry.packed.clear();
   add(std::move(entry), std::move(data));
 }
 
-void VolumeWriter::add(builder::FileEntry entry, SpillBuffer data) {
+void VolumeWriter::add(Entry entry, SpillBuffer data) {
   auto item = std::make_shared<Item>();
   item->data = std::move(data);
   entry.packed.clear();

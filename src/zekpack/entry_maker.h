@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "packer/packer.h"
-#include "zekbuild/archive_builder.h"
+#include "zekpack/entry.h"
 #include "zekpack/spill.h"
 #include "zekpack/walk.h"
 
@@ -62,7 +62,7 @@ ByteSource memory_source(std::span<const uint8_t> content);
 
 // An entry's header (with no data in it) and its data.
 struct MadeEntry {
-  builder::FileEntry entry;
+  Entry entry;
   SpillBuffer data;
 };
 
@@ -75,7 +75,7 @@ class EntryMaker {
   MadeEntry make_from(const PlannedEntry& planned, const ByteSource& source);
 
   // The same for `content` (none for a folder), with the data in the entry.
-  builder::FileEntry make(const PlannedEntry& planned, const std::vector<uint8_t>& content);
+  Entry make(const PlannedEntry& planned, const std::vector<uint8_t>& content);
 
  private:
   MadeEntry file_entry(const PlannedEntry& planned, const ByteSource& source);

@@ -33,7 +33,7 @@
 #include <stdexcept>
 #include <vector>
 
-#include "zekbuild/archive_builder.h"
+#include "zekpack/entry.h"
 #include "zekpack/spill.h"
 
 namespace dezek::zekpack {
@@ -54,9 +54,9 @@ class VolumeWriter {
   VolumeWriter(uint16_t main_flags, uint64_t volume_size, std::size_t largest_header, Emit emit);
 
   // Entries go in archive order; entries without data may come out later.
-  void add(builder::FileEntry entry);
+  void add(Entry entry);
   // The same with the data apart (entry.packed is not used).
-  void add(builder::FileEntry entry, SpillBuffer data);
+  void add(Entry entry, SpillBuffer data);
   // Writes what is held back.  Throws LayoutError when the rest cannot be chained.
   void finish();
 
@@ -66,7 +66,7 @@ class VolumeWriter {
 
  private:
   struct Item {
-    builder::FileEntry header;  // with no data
+    Entry header;  // with no data
     SpillBuffer data;
   };
   using ItemPtr = std::shared_ptr<const Item>;

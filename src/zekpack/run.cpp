@@ -15,16 +15,16 @@
 
 #include "archive/format.h"
 #include "archive/volume_name.h"
+#include "dezek/version.h"
+#include "terminal/progress.h"
+#include "terminal/terminal_text.h"
 #include "zekpack/entry_maker.h"
 #include "zekpack/input_file.h"
 #include "zekpack/names.h"
 #include "zekpack/options.h"
-#include "dezek/version.h"
 #include "zekpack/output_set.h"
-#include "terminal/progress.h"
 #include "zekpack/volume_writer.h"
 #include "zekpack/walk.h"
-
 
 namespace dezek::zekpack {
 namespace {
@@ -36,14 +36,16 @@ std::string percent(uint64_t part, uint64_t whole) {
   return text;
 }
 
-std::string progress_line(const PlannedEntry& planned, const builder::FileEntry& entry, uint64_t packed) {
-  if (planned.directory) return "  folder                           " + planned.name + "\n";
+// Names and paths are shown as zek shows them: control bytes in caret
+// notation, so that a name cannot move the cursor or recolour the screen.
+std::string progress_line(const PlannedEntry& planned, const Entry& entry, uint64_t packed) {
+  if (planned.directory) return "  folder                           " + terminal_safe(planned.name) + "\n";
   char text[64];
   std::snprintf(text, sizeof text, "  %s %10llu -> %10llu %s  ",
                 entry.method == METHOD_STORED ? "stored" : "packed",
                 static_cast<unsigned long long>(entry.unpacked_size), static_cast<unsigned long long>(packed),
                 percent(packed, entry.unpacked_size).c_str());
-  return text + planned.name + "\n";
+  return text + terminal_safe(planned.name) + "\n";
 }
 
 struct Totals {
@@ -199,7 +201,7 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
   try {
     settings = parse_arguments(args);
   } catch (const UsageError& e) {
-    err << "zekpack: " << e.what() << "\n" << usage_text();
+    err << "zekpack: " << terminal_safe(e.what()) << "\nTry 'zekpack --help' for more information.\n";
     return EXIT_USAGE;
   }
   if (settings.help) {
@@ -211,14 +213,26 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     return EXIT_DONE;
   }
 
-  const Warn warn = [&](const std::string& message) { err << "zekpack: warning: " << message << "\n"; };
+  const Warn warn = [&](const std::string& message) {
+    err << "zekpack: warning: " << terminal_safe(message) << "\n";
+  };
+  // A file that cannot be stored is left out, and the run ends with
+  // EXIT_REFUSED once the rest is written.
+  bool refused = false;
+  const Warn refuse = [&](const std::string& message) {
+    err << "zekpack: " << terminal_safe(message) << "\n";
+    refused = true;
+  };
+  const auto failed = [&](const std::string& message) {
+    err << "zekpack: " << terminal_safe(message) << "\nzekpack: no archive written\n";
+  };
   try {
     WalkOptions walk;
     walk.base_dir = settings.base_dir;
     walk.excluded = OutputSet::existing_volumes(settings.archive);
     walk.fixed_time = settings.fixed_time ? &*settings.fixed_time : nullptr;
     walk.creation_mode = process_creation_mode();
-    const std::vector<PlannedEntry> plan = plan_entries(settings.inputs, walk, warn);
+    const std::vector<PlannedEntry> plan = plan_entries(settings.inputs, walk, warn, refuse);
 
     Totals totals;
     std::size_t volumes = 0;
@@ -233,9 +247,10 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
     }
 
     if (!settings.quiet) {
-      out << settings.archive << ": " << totals.files << (totals.files == 1 ? " file, " : " files, ")
-          << totals.folders << (totals.folders == 1 ? " folder, " : " folders, ") << totals.unpacked
-          << " bytes packed into " << totals.packed << " " << percent(totals.packed, totals.unpacked);
+      out << terminal_safe(settings.archive) << ": " << totals.files
+          << (totals.files == 1 ? " file, " : " files, ") << totals.folders
+          << (totals.folders == 1 ? " folder, " : " folders, ") << totals.unpacked << " bytes packed into "
+          << totals.packed << " " << percent(totals.packed, totals.unpacked);
       if (settings.volume_size != 0) out << ", " << volumes << (volumes == 1 ? " volume" : " volumes");
       out << "\n";
     }
@@ -244,15 +259,15 @@ int run_zekpack(const std::vector<std::string>& args, std::ostream& out, std::os
         !stale.empty() && ::stat(stale.c_str(), &st) == 0) {
       warn(stale + " is left from an earlier archive; it is not part of this one");
     }
-    return EXIT_DONE;
+    return refused ? EXIT_REFUSED : EXIT_DONE;
   } catch (const InputError& e) {
-    err << "zekpack: " << e.what() << "\nzekpack: no archive written\n";
+    failed(e.what());
   } catch (const OutputError& e) {
-    err << "zekpack: " << e.what() << "\nzekpack: no archive written\n";
+    failed(e.what());
   } catch (const LayoutError& e) {
-    err << "zekpack: " << e.what() << "\nzekpack: no archive written\n";
+    failed(e.what());
   } catch (const std::bad_alloc&) {
-    err << "zekpack: not enough memory\nzekpack: no archive written\n";
+    failed("not enough memory");
   }
   return EXIT_FAILED;
 }
