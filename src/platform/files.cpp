@@ -67,12 +67,14 @@ std::FILE* buffered_for_reading(std::FILE* file) {
   return file;
 }
 
-std::FILE* open_for_reading(const std::string& path) {
+namespace {
+
+std::FILE* open_regular_file(const char* path) {
   // A volume is a regular file.  A FIFO at its name would hold the open
   // (and every read) until some other process wrote to it, so the open does
   // not wait, and whatever is not a regular file is refused before a byte
   // is read.
-  const int fd = ::open(host_path(path).c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  const int fd = ::open(path, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (fd < 0) return nullptr;
   struct stat found {};
   if (::fstat(fd, &found) != 0 || !S_ISREG(found.st_mode)) {
@@ -100,10 +102,11 @@ std::FILE* open_for_reading(const std::string& path) {
   return buffered_for_reading(file);
 }
 
-std::FILE* open_host_file(const std::string& path) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  return file == nullptr ? nullptr : buffered_for_reading(file);
-}
+}  // namespace
+
+std::FILE* open_for_reading(const std::string& path) { return open_regular_file(host_path(path).c_str()); }
+
+std::FILE* open_host_file(const std::string& path) { return open_regular_file(path.c_str()); }
 
 long read_bytes(std::FILE* file, void* buffer, std::size_t count) {
   const std::size_t got = std::fread(buffer, 1, count, file);

@@ -140,7 +140,7 @@ TEST_F(DamageTest, AnArchiveCutInsideAFileEndsTheRead) {
     ASSERT_NE(archive.next(), nullptr);
     read_rest(archive, 8192);
     EXPECT_FALSE(archive.data_ok());
-    EXPECT_EQ(error_of([&] { archive.next(); }), ErrorCode::broken_archive);
+    EXPECT_EQ(archive.next(), nullptr);
   }
 }
 

@@ -2,7 +2,8 @@
 # still unpacked.  The exit code is that of the last condition reported;
 # a stream that runs out before its declared size fails its check too, and
 # so does a stored file that yields fewer bytes than its header declares
-# (fewer than it holds, none at all, or cut off by the end of the archive),
+# (fewer than it holds, none at all, or cut off by the end of the archive,
+# which also ends the run as a broken archive),
 # though the check value matches the bytes it has.  A
 # failure in a file that is only skipped still leaves "No files" last.
 zekbuild plain.zek 'archive' 'file bad.txt text=abc crc=0x12345678' 'file short.txt text=abc pack unpacked=100000' \
