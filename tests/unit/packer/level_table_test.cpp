@@ -53,14 +53,15 @@ Bytes triples(std::size_t n, uint64_t seed) {
   return out;
 }
 
-const Shape kShapes[] = {{"zeros", zeros},     {"noise", noise},   {"four_letters", four_letters},
-                         {"text", text},       {"period_7", period_7}, {"mixed", mixed},
-                         {"noise_twice", noise_twice}, {"triples", triples}};
+const Shape kShapes[] = {
+    {"zeros", zeros},       {"noise", noise}, {"four_letters", four_letters}, {"text", text},
+    {"period_7", period_7}, {"mixed", mixed}, {"noise_twice", noise_twice},   {"triples", triples}};
 
 // Around the edges that matter: nothing, a token or two, the first planned
 // stretches (64 bytes), a full stretch and its span (2048 + 266), the
 // window (65536) and the finder's scan step.
-const std::size_t kSizes[] = {0, 1, 2, 3, 5, 64, 65, 300, 2313, 2314, 2315, 9000, 65535, 65536, 65537, 140000};
+const std::size_t kSizes[] = {0,    1,    2,    3,    5,     64,    65,    300,
+                              2313, 2314, 2315, 9000, 65535, 65536, 65537, 140000};
 
 struct LevelCase {
   int level;
@@ -84,7 +85,8 @@ std::vector<LevelCase> level_cases() {
   }
   // The levels in between on one shape that has every token kind.
   for (int level : {2, 3, 4, 6, 7}) {
-    for (std::size_t size : {std::size_t{300}, std::size_t{65537}}) cases.push_back({level, size, &kShapes[5]});
+    for (std::size_t size : {std::size_t{300}, std::size_t{65537}})
+      cases.push_back({level, size, &kShapes[5]});
   }
   return cases;
 }
