@@ -229,8 +229,8 @@ std::string help_text(Command command) {
              "                         (default: one per core)\n"
              "  -q, --quiet            problems only, no summary\n";
     case Command::extract:
-      return "Usage: zek extract [-C DIR] [--flat] [--overwrite] [--keep-damaged] [-i PATTERN]... "
-             "ARCHIVE...\n"
+      return "Usage: zek extract [-C DIR] [--flat] [--overwrite] [--keep-damaged] [-v] [--json] [--strict]\n"
+             "                   [-j N] [-i PATTERN]... [-x PATTERN]... ARCHIVE...\n"
              "Extract the selected files below DIR, with their dates, modes and names. With several\n"
              "archives, each goes into a folder of DIR named after it, without its extension.\n\n"
              "  -C, --directory=DIR    extract below DIR (made when missing; default: here)\n"
@@ -262,12 +262,13 @@ std::string help_text(Command command) {
              "      --strict           stop at the first damage instead of reading past it\n"
              "  -j, --jobs=N           work on N archives at once (default: one per core)\n";
     case Command::salvage:
-      return "Usage: zek salvage ARCHIVE -o NEW.zek [--overwrite]\n"
+      return "Usage: zek salvage ARCHIVE -o NEW.zek [--overwrite] [--codepage=N]\n"
              "Write a new, sound archive holding every file of ARCHIVE that tests sound, read past\n"
              "its damage: each file's packed data copied as it is, its headers written anew. Of a\n"
              "solid archive, the sound front of its stream.\n\n"
              "  -o, --output=NEW.zek   the new archive (written whole, or not at all)\n"
              "      --overwrite        replace an existing file at NEW.zek\n"
+             "      --codepage=N       MS-DOS code page of MS-DOS names (default 437)\n"
              "  -q, --quiet            no summary\n";
     case Command::none: break;
   }
