@@ -118,6 +118,9 @@ class ZekInfo:
     split_before    continues a file from a volume before (opened past its start)
     split_after     goes on in the next volume
     volume, offset  where its header is: the volume (0 the first) and the offset in it
+    uncertain       read with tolerate_damage=True: found by searching past damage, and
+                    nothing in the archive bears it out (it may be a file of an archive
+                    stored inside another member, not a member of this one)
 
     ``mode`` is the stored mode for Unix entries (extraction gives a file
     mode & 0o777, never set-user-id, set-group-id or sticky).  For the other
@@ -145,6 +148,7 @@ class ZekInfo:
         "header_ok",
         "volume",
         "offset",
+        "uncertain",
         "_timestamp",
     )
 
@@ -168,6 +172,7 @@ class ZekInfo:
             self.header_ok,
             self.volume,
             self.offset,
+            self.uncertain,
             self._timestamp,
         ) = raw
         self.filename: str = _text(path)

@@ -76,6 +76,7 @@ class ZekInfo:
     header_ok: bool
     volume: int
     offset: int
+    uncertain: bool
     def is_dir(self) -> bool: ...
     @property
     def date_time(self) -> Tuple[int, int, int, int, int, int]: ...

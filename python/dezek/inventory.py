@@ -122,6 +122,7 @@ def inventory_archive(path: str, codepage: int = 437) -> list[dict]:
                         "crc32": f"{info.CRC:08x}",
                         "date": modified,
                         "ok": info.filename not in bad and id(info) not in pieces,
+                        "uncertain": info.uncertain,
                         "damage": [d for d in damage if d["lost"] == info.filename],
                     }
                 )

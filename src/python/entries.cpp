@@ -23,7 +23,7 @@ py::tuple entry_tuple(const Entry& entry) {
       py::bytes(entry.path), py::bytes(entry.name), py::bytes(entry.stored_name), entry.size,
       entry.packed_size, entry.crc32, entry.dos_time, entry.attributes, entry.host_os, entry.method,
       entry.version, entry.folder, entry.encrypted, entry.split, entry.split_before, entry.header_intact,
-      entry.volume, entry.offset,
+      entry.volume, entry.offset, entry.uncertain,
       modified ? py::object(py::int_(static_cast<long long>(*modified))) : py::object(py::none()));
 }
 

@@ -249,3 +249,29 @@ def test_errors_pickle_with_their_attributes(tmp_path):
         caught.value.volume,
         errno.ENOENT,
     )
+
+
+def test_an_entry_found_only_by_searching_is_told_as_a_guess(tmp_path):
+    # An archive stored as a member, whose header is wiped: the search past
+    # the damage never takes the stored archive's file for a member, and the
+    # member found after it, which nothing bears out, is marked uncertain.
+    inner = zekbuild(tmp_path / "inner.zek", "archive", "file x.txt text=inner")
+    outer = zekbuild(
+        tmp_path / "outer.zek",
+        "archive",
+        "file a.txt text=alpha",
+        f"file inner.zek from={inner}",
+        "file c.txt text=charlie",
+    )
+    with dezek.open(outer) as archive:
+        assert [(i.filename, i.uncertain) for i in archive.infolist()] == [
+            ("a.txt", False),
+            ("inner.zek", False),
+            ("c.txt", False),
+        ]
+    data = bytearray(outer.read_bytes())
+    data[62:103] = bytes(41)  # inner.zek's header
+    outer.write_bytes(bytes(data))
+    with dezek.open(outer, tolerate_damage=True) as archive:
+        assert [(i.filename, i.uncertain) for i in archive.infolist()] == [("a.txt", False), ("c.txt", True)]
+        assert archive.damage
