@@ -200,6 +200,8 @@ typedef struct dezek_entry_info {
   int has_date;              /* 1 when dos_time is a real date: then `date` and `modified` hold it */
   dezek_date_time date;      /* the stored date and time as they are */
   int64_t modified;          /* the same as a moment, seconds since 1970 (dos_time read as local time) */
+  uint8_t uncertain;         /* read tolerating damage: found by searching past damage and borne out by
+                                nothing else (it may be a file of an archive stored in a member) */
 } dezek_entry_info;
 
 /* 1 with the moment `dos_time` names (read as local time) in *unix_time,

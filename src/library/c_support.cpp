@@ -60,6 +60,7 @@ void fill_entry_info(const Entry& entry, dezek_entry_info* info) noexcept {
   full.readable = entry.readable();
   full.volume = entry.volume;
   full.offset = entry.offset;
+  full.uncertain = entry.uncertain;
   full.has_date = dezek_dos_time_parts(entry.dos_time, &full.date) == 1 &&
                   dezek_dos_time_to_unix(entry.dos_time, &full.modified) == 1;
   if (!full.has_date) {

@@ -564,5 +564,45 @@ TEST_F(CApiTest, OptionsOfSizeZeroAreRefused) {
   dezek_input_free(input);
 }
 
+// Read tolerantly, an entry the search past damage found and nothing bears
+// out is told as a guess: here the member that holds a stored archive lost
+// its header, and the file after it is found only by searching.
+TEST_F(CApiTest, AnEntryFoundOnlyBySearchingIsUncertain) {
+  builder::ArchiveBuilder inner;
+  inner.marker().main_header().file(stored_file("x.txt", to_bytes("inner")));
+  const std::string outer = write_archive(
+      "outer.zek", {stored_file("a.txt", to_bytes("alpha")), stored_file("inner.zek", inner.bytes),
+                    stored_file("c.txt", to_bytes("charlie"))});
+  const auto read = [&](bool tolerant) {
+    dezek_input* input = nullptr;
+    EXPECT_EQ(dezek_input_path(outer.c_str(), &input), DEZEK_OK);
+    dezek_open_options open{};
+    open.struct_size = sizeof open;
+    open.tolerate_damage = tolerant ? 1 : 0;
+    dezek_archive* archive = nullptr;
+    std::vector<std::pair<std::string, int>> seen;
+    std::vector<int64_t> offsets;
+    EXPECT_EQ(dezek_open_input(input, &open, &archive), DEZEK_OK) << dezek_last_error();
+    dezek_entry entry{};
+    while (archive != nullptr && dezek_next(archive, &entry) == 1) {
+      dezek_entry_info info{};
+      info.struct_size = sizeof info;
+      EXPECT_EQ(dezek_entry_details(archive, &info), DEZEK_OK);
+      seen.emplace_back(info.path, info.uncertain);
+      offsets.push_back(info.offset);
+    }
+    dezek_close(archive);
+    dezek_input_free(input);
+    return std::make_pair(seen, offsets);
+  };
+  const auto [sound, offsets] = read(false);
+  ASSERT_EQ(sound, (std::vector<std::pair<std::string, int>>{{"a.txt", 0}, {"inner.zek", 0}, {"c.txt", 0}}));
+  Bytes bytes = read_file(outer);
+  std::fill(bytes.begin() + offsets[1], bytes.begin() + offsets[1] + 32 + 9,
+            uint8_t{0});  // inner.zek's header
+  write("outer.zek", bytes);
+  EXPECT_EQ(read(true).first, (std::vector<std::pair<std::string, int>>{{"a.txt", 0}, {"c.txt", 1}}));
+}
+
 }  // namespace
 }  // namespace dezek::library_test
