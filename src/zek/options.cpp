@@ -34,7 +34,8 @@ bool takes(Command command, const std::string& option) {
   if (option == "--overwrite") return command == Command::extract || command == Command::salvage;
   if (option == "--strict") return command != Command::salvage;
   if (option == "--long") return command == Command::list;
-  if (option == "--directory" || option == "--flat" || option == "--keep-damaged" || option == "--verbose")
+  if (option == "--directory" || option == "--flat" || option == "--keep-damaged" || option == "--verbose" ||
+      option == "--keep-existing")
     return command == Command::extract;
   return true;  // --quiet, --codepage, --help, --version
 }
@@ -60,6 +61,7 @@ std::optional<std::string> long_name(char letter) {
     case 'j': return "--jobs";
     case 'v': return "--verbose";
     case 'o': return "--output";
+    case 'k': return "--keep-existing";
     default: return std::nullopt;
   }
 }
@@ -89,6 +91,8 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
     s.overwrite = true;
   else if (option == "--keep-damaged")
     s.keep_damaged = true;
+  else if (option == "--keep-existing")
+    s.keep_existing = true;
   else if (option == "--strict")
     s.strict = true;
   else if (option == "--output")
@@ -109,8 +113,8 @@ void apply(Settings& s, const std::string& option, const std::string& value) {
 
 bool known_long(const std::string& option) {
   for (const char* known : {"--help", "--version", "--quiet", "--json", "--long", "--verbose", "--flat",
-                            "--overwrite", "--keep-damaged", "--include", "--exclude", "--directory",
-                            "--jobs", "--codepage", "--strict", "--output"}) {
+                            "--overwrite", "--keep-damaged", "--keep-existing", "--include", "--exclude",
+                            "--directory", "--jobs", "--codepage", "--strict", "--output"}) {
     if (option == known) return true;
   }
   return false;
@@ -188,6 +192,7 @@ Settings parse_command_line(const std::vector<std::string>& args, const std::str
   }
   if (s.help || s.version) return s;
 
+  if (s.overwrite && s.keep_existing) usage("--overwrite and --keep-existing say opposite things; give one");
   if (operands.empty()) usage("no archive given");
   if (s.command == Command::salvage) {
     if (operands.size() != 1) usage("salvage takes one archive");
@@ -229,7 +234,8 @@ std::string help_text(Command command) {
              "                         (default: one per core)\n"
              "  -q, --quiet            problems only, no summary\n";
     case Command::extract:
-      return "Usage: zek extract [-C DIR] [--flat] [--overwrite] [--keep-damaged] [-v] [--json] [--strict]\n"
+      return "Usage: zek extract [-C DIR] [--flat] [--overwrite | -k] [--keep-damaged] [-v] [--json] "
+             "[--strict]\n"
              "                   [-j N] [-i PATTERN]... [-x PATTERN]... ARCHIVE...\n"
              "Extract the selected files below DIR, with their dates, modes and names. With several\n"
              "archives, each goes into a folder of DIR named after it, without its extension.\n\n"
@@ -237,6 +243,7 @@ std::string help_text(Command command) {
              "      --flat             every file in DIR itself, without the stored folders\n"
              "      --overwrite        replace existing files (otherwise they are left, and the status is "
              "1)\n"
+             "  -k, --keep-existing    leave existing files as they are, without a word (status 0)\n"
              "      --keep-damaged     keep a file whose CRC-32 check failed (otherwise it is removed)\n"
              "  -v, --verbose          print each file's path as it is extracted\n"
              "      --json             one JSON object per archive, one per line\n"

@@ -15,14 +15,15 @@ struct Settings {
   bool version = false;
   bool quiet = false;
   bool json = false;
-  bool long_format = false;   // list -l
-  bool verbose = false;       // extract -v: each file's path as it is written
-  bool flat = false;          // extract --flat: no stored folders
-  bool overwrite = false;     // extract --overwrite
-  bool keep_damaged = false;  // extract --keep-damaged
-  bool strict = false;        // --strict: stop at the first damage instead of going past it
-  std::string directory;      // extract -C
-  std::string output;         // salvage -o
+  bool long_format = false;    // list -l
+  bool verbose = false;        // extract -v: each file's path as it is written
+  bool flat = false;           // extract --flat: no stored folders
+  bool overwrite = false;      // extract --overwrite
+  bool keep_existing = false;  // extract -k: a name taken already is passed over without a word
+  bool keep_damaged = false;   // extract --keep-damaged
+  bool strict = false;         // --strict: stop at the first damage instead of going past it
+  std::string directory;       // extract -C
+  std::string output;          // salvage -o
   std::string code_page = "437";
   unsigned jobs = 0;  // 0: one per core
   std::vector<std::string> includes;

@@ -133,6 +133,9 @@ Report unpack_archive(const Job& job) {
             ": found by searching past damage, borne out by nothing else: a guess (it may be a file of an "
             "archive stored in another)\n");
     }
+    // Asked to keep what is there, a name taken already is no problem: the
+    // entry is passed over, as bsdtar -k and unzip -n do.
+    if (outcome == FileOutcome::exists && settings.keep_existing) return;
     if (outcome == FileOutcome::ok && entry.header_intact) {
       if (settings.verbose && !settings.json) report.out += shown_path(entry) + "\n";
       return;
@@ -190,7 +193,9 @@ Report unpack_archive(const Job& job) {
           e["ok"] = nullptr;
           e["problem"] = nullptr;
         } else {
-          e["ok"] = found->second == FileOutcome::ok;
+          // An entry -k passed over was not dealt with: neither sound nor failed.
+          const bool kept = found->second == FileOutcome::exists && settings.keep_existing;
+          e["ok"] = kept ? Json(nullptr) : Json(found->second == FileOutcome::ok);
           const char* key = problem_key(found->second);
           e["problem"] = key == nullptr ? Json(nullptr) : Json(key);
         }
