@@ -1,5 +1,6 @@
 #include "zek/report.h"
 
+#include <cerrno>
 #include <cstring>
 
 #include "terminal/terminal_text.h"
@@ -55,6 +56,9 @@ std::string MissingVolume::words(const Listing& listing) const {
 }
 
 std::string MissingVolume::words(const Error& error) const {
+  // The commonest slip of a shell glob: a folder where an archive was meant.
+  if (error.code() == ErrorCode::open_failed && error.system_error() == EISDIR)
+    return "is a folder, not an archive";
   std::string words = this->words(error.code());
   if (error.offset() >= 0) words += ": damage at offset " + std::to_string(error.offset());
   if (error.system_error() != 0) words += std::string(": ") + std::strerror(error.system_error());
