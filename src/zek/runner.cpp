@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <filesystem>
 #include <iostream>
 #include <mutex>
 #include <optional>
@@ -108,6 +109,18 @@ int run_archives(const Settings& settings) {
       ::stat(settings.directory.c_str(), &target) == 0 && !S_ISDIR(target.st_mode)) {
     std::cerr << "zek: " << terminal_safe(settings.directory) << ": not a folder\n";
     return STATUS_FAILED;
+  }
+  // The destination is the user's own path, made like mkdir -p; one that
+  // cannot be made is said once, with the system's reason, not once per
+  // file.
+  if (settings.command == Command::extract && !settings.directory.empty()) {
+    std::error_code failed;
+    std::filesystem::create_directories(settings.directory, failed);
+    if (failed) {
+      std::cerr << "zek: cannot create " << terminal_safe(settings.directory) << ": " << failed.message()
+                << "\n";
+      return STATUS_FAILED;
+    }
   }
   std::vector<std::vector<std::string>> chains;
   for (const std::string& archive : settings.archives) chains.push_back(chain_of(archive));

@@ -18,3 +18,12 @@ zek extract --flat --overwrite -C flat flat.zek
 echo "exit $?"
 tree_of flat
 cat flat/readme
+echo "--- a destination that cannot be made"
+# Said once, with the system's reason, before any archive is read; a
+# file where a folder is wanted stands for any cause (a user's lacking
+# permission cannot be shown to root).
+touch plain
+zek extract -C plain/sub tree.zek flat.zek 2>&1
+echo "exit $?"
+zek extract -C plain tree.zek 2>&1
+echo "exit $?"
