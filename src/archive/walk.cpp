@@ -236,6 +236,17 @@ void jump_to(ArchiveWalk& walk, const Hit& hit) {
   position_at(walk.cursor.archive_file, hit.offset);
 }
 
+// Bytes lost from a file's data may have drawn the headers after it inside
+// what it claimed: goes on at the next sound header from the search floor
+// when there is one before `limit`.
+bool search_inside_claim(ArchiveWalk& walk, int64_t limit) {
+  const Hit inside = search_header(walk, walk.scan_floor);
+  if (inside.offset < 0 || inside.offset >= limit) return false;
+  walk.scan_floor = inside.offset + 1;
+  jump_to(walk, inside);
+  return true;
+}
+
 // The header just read is taken: it shares the doubt of the chain it
 // follows from, or has that of the search that found it.
 long take_header(ArchiveWalk& walk, long n) {
@@ -287,24 +298,14 @@ long next_trusted_header(ArchiveWalk& walk) {
     if (!garbage && n == 0 && size >= 0 && trusted > size && walk.scan_floor < size) {
       // The block before claimed more than the file holds; bytes lost from
       // its data may have drawn the headers after it inside that claim.
-      const Hit inside = search_header(walk, walk.scan_floor);
-      if (inside.offset >= 0 && inside.offset < size) {
-        walk.scan_floor = inside.offset + 1;
-        jump_to(walk, inside);
-        continue;
-      }
+      if (search_inside_claim(walk, size)) continue;
     }
     if (!garbage && n == 0 && size >= 0 && trusted == size && !cursor.continues_next &&
         walk.scan_floor < size && further_volume(walk)) {
       // A volume of a chain whose last file does not go on, though the
       // next volume is there: bytes lost from that file's data may have
       // drawn the piece that did go on inside what it claimed.
-      const Hit inside = search_header(walk, walk.scan_floor);
-      if (inside.offset >= 0 && inside.offset < size) {
-        walk.scan_floor = inside.offset + 1;
-        jump_to(walk, inside);
-        continue;
-      }
+      if (search_inside_claim(walk, size)) continue;
       position_at(cursor.archive_file, size);
     }
     if (!garbage && n == 0 && (size < 0 || trusted >= size)) return 0;
@@ -451,8 +452,8 @@ void look_inside_failed_file(ArchiveWalk& walk, int64_t data_start) {
   const Hit inside = search_header(walk, data_start);
   if (inside.offset >= 0 && inside.offset < claim && !(claim_sound && inside.uncertain)) {
     cursor.next_header_pos = inside.offset;
-    walk.hit_offset = inside.offset;
-    walk.hit_uncertain = inside.uncertain;
+    jump_to(walk, inside);
+    return;
   }
   position_at(cursor.archive_file, cursor.next_header_pos);
 }
